@@ -1,0 +1,34 @@
+// diag.cpp - formatting of the diagnostic lines declared in diag.hpp.
+#include "diag.hpp"
+
+#include <cstdio>
+
+namespace dectlia::diag {
+
+void Module::say(const char *message, std::source_location at) const {
+    std::fprintf(stderr, "%s: %s (%d)\n", name_, message, static_cast<int>(at.line()));
+}
+
+void Module::say(const char *message, int value, std::source_location at) const {
+    std::fprintf(stderr, "%s: %s, %d (%d)\n", name_, message, value, static_cast<int>(at.line()));
+}
+
+void Module::info(const char *text, std::source_location at) const {
+    std::fprintf(stderr, "%s: sz_Info = %s (%d)\n", name_, text, static_cast<int>(at.line()));
+}
+
+void trace(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stdout, format, args);
+    va_end(args);
+}
+
+void error(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+}
+
+}  // namespace dectlia::diag

@@ -1,0 +1,144 @@
+// ifdb_lia.cpp - the database core: the one connection pdb_mgnt, the command executor with
+// the walk-ending callback result byte, the first-column copy, the last insert id, the table
+// names, the wipes of the phonebook and caller list, and the exported placeholders.
+#include "ifdb_lia.hpp"
+
+#include <array>
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+struct sqlite3 *pdb_mgnt = nullptr;
+const char *const psz_TABLE[5] = {"tbl_user", "tbl_clist", "tbl_pbook", "tbl_inhomedev", "tbl_dectdev"};
+}
+
+namespace dectlia::core {
+namespace {
+
+// Set to 101 by a row callback that ends a walk early; read by the executor.
+std::uint8_t u8_SqlCallbackRetValue = 0;
+
+}  // namespace
+
+const char *default_db_path() {
+    const char *path = std::getenv("DECTLIA_DB");
+    return (path != nullptr && *path != '\0') ? path : kDefaultDbPath;
+}
+
+int command_exec(std::string_view text, sql::Params params, ifdb_RowCallback callback, void *arg) {
+    if (pdb_mgnt == nullptr) return 0;
+    sql::Outcome outcome = sql::run(pdb_mgnt, text, params, callback, arg);
+    if (outcome.ok()) return 1;
+    if (u8_SqlCallbackRetValue == IFDB_SQL_WALK_DONE) return 1;
+    std::printf("Error: %s\n", outcome.error.c_str());
+    return 0;
+}
+
+int copy_first_column(void *slot, int n_columns, char **values, char **) {
+    if (n_columns < 1 || values[0] == nullptr || values[0][0] == '\0') return 4;
+    auto *dest = static_cast<TextSlot *>(slot);
+    copy_bounded(std::span<char>(dest->data, dest->size), values[0]);
+    return 0;
+}
+
+void copy_bounded(std::span<char> dest, std::string_view text) noexcept {
+    if (dest.empty()) return;
+    const std::size_t n = text.size() < dest.size() - 1 ? text.size() : dest.size() - 1;
+    std::memcpy(dest.data(), text.data(), n);
+    dest[n] = '\0';
+}
+
+int to_int(const char *text) noexcept {
+    if (text == nullptr) return 0;
+    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = (*text++ == '-');
+    long long value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        value = value * 10 + (*text - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1) break;
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+}  // namespace dectlia::core
+
+using namespace dectlia;
+
+extern "C" {
+
+DECTLIA_API int ifdb_liaInitialize(const char *psz_DbPath) {
+    ifdb_liaDestroy();  // a second open must not leak the first connection
+    if (psz_DbPath == nullptr) return -1;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(psz_DbPath, &db) != SQLITE_OK) {
+        sqlite3_close(db);  // the handle of a failed open is released, not kept
+        pdb_mgnt = nullptr;
+        return -1;
+    }
+    pdb_mgnt = db;
+    return 0;
+}
+
+DECTLIA_API struct sqlite3 *ifdb_liaOpenedDBGet(void) {
+    if (pdb_mgnt == nullptr) ifdb_liaInitialize(core::default_db_path());
+    return pdb_mgnt;
+}
+
+DECTLIA_API void ifdb_liaDestroy(void) {
+    if (pdb_mgnt != nullptr) {
+        sqlite3_close(pdb_mgnt);
+        pdb_mgnt = nullptr;
+    }
+}
+
+DECTLIA_API int _ifdb_liaSQLCommandExec(const char *psz_SqlCmd, ifdb_RowCallback pfn_Callback, void *pv_Arg) {
+    return core::command_exec(psz_SqlCmd ? std::string_view(psz_SqlCmd) : std::string_view(), sql::Params{},
+                              pfn_Callback, pv_Arg);
+}
+
+DECTLIA_API void _ifdb_SqlCallbackRetValueSet(uint8_t u8_Value) { core::u8_SqlCallbackRetValue = u8_Value; }
+
+DECTLIA_API uint8_t _ifdb_SqlCallbackRetValueGet(void) { return core::u8_SqlCallbackRetValue; }
+
+DECTLIA_API void _ifdb_SqlCallbackRetValueReset(void) { core::u8_SqlCallbackRetValue = 0; }
+
+// Callers outside the library size the destination for the longest value of their statement.
+DECTLIA_API int _ifdb_CallbackFuncRetValueGet(void *pv_Dest, int n_Columns, char **ppsz_Values, char **) {
+    if (n_Columns < 1 || ppsz_Values[0] == nullptr || ppsz_Values[0][0] == '\0') return 4;
+    std::strcpy(static_cast<char *>(pv_Dest), ppsz_Values[0]);
+    return 0;
+}
+
+DECTLIA_API int _ifdb_liaLastInsertIdGet(int n_TableIndex) {
+    const char *table = ifdb_liaTableNameGet(static_cast<unsigned int>(n_TableIndex));
+    if (table == nullptr) return 0;
+    std::array<char, 512> sz_SqlCmd{};
+    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "SELECT last_insert_rowid() AS newid FROM %s", table);
+    std::array<char, 24> value{};
+    core::TextSlot slot{value.data(), value.size()};
+    if (!core::command_exec(sz_SqlCmd.data(), {}, core::copy_first_column, &slot)) return 0;
+    return core::to_int(value.data());
+}
+
+DECTLIA_API const char *ifdb_liaTableNameGet(unsigned int u32_TableIndex) {
+    return u32_TableIndex < 5 ? psz_TABLE[u32_TableIndex] : nullptr;
+}
+
+DECTLIA_API void ifdb_liaResetPhonebooks(void) { core::command_exec("DELETE FROM tbl_pbook"); }
+
+DECTLIA_API void ifdb_liaResetCallerlist(void) { core::command_exec("DELETE FROM tbl_clist"); }
+
+DECTLIA_API void ifdb_liaEntryAdd(uintptr_t, uintptr_t) {}
+
+DECTLIA_API void ifdb_liaEntryGet(uintptr_t, uintptr_t, uintptr_t) {}
+
+DECTLIA_API void ifdb_liaEntryDelete(uintptr_t, uintptr_t) {}
+
+}  // extern "C"

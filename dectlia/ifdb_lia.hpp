@@ -1,0 +1,50 @@
+// ifdb_lia.hpp - internal interface of the database core: the connection, the command
+// executor with bound parameters, and bounded first-column copies for the library's modules.
+//
+// Every module runs its statements through these functions (or sql::run on pdb_mgnt);
+// nothing here formats caller text into SQL.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "dectlia.h"
+#include "diag.hpp"
+#include "sql.hpp"
+
+namespace dectlia::core {
+
+inline constexpr diag::Module kModule{"dectlia/ifdb_lia"};
+
+// Default management database, replaced by the setting DECTLIA_DB when that is set.
+inline constexpr const char *kDefaultDbPath = "/data/mgnt.db";
+const char *default_db_path();
+
+// The command executor with bound parameters: runs `text` on pdb_mgnt, prints "Error: %s\n"
+// on a failure unless the callback result byte holds 101, and returns 1 or 0.
+int command_exec(std::string_view text, sql::Params params, ifdb_RowCallback callback, void *arg);
+
+inline int command_exec(std::string_view text, std::initializer_list<sql::Param> params = {},
+                        ifdb_RowCallback callback = nullptr, void *arg = nullptr) {
+    return command_exec(text, sql::Params(params.begin(), params.size()), callback, arg);
+}
+
+// Destination of the bounded first-column copy: never written past `size` bytes.
+struct TextSlot {
+    char *data;
+    std::size_t size;
+};
+
+// Row callback with the contract of _ifdb_CallbackFuncRetValueGet (stop with 4 on a NULL or
+// empty first value), but copying at most slot.size - 1 bytes and always terminating.
+int copy_first_column(void *slot, int n_columns, char **values, char **names);
+
+// Copies `text` into `dest` (at most dest.size() - 1 bytes) and terminates it.
+void copy_bounded(std::span<char> dest, std::string_view text) noexcept;
+
+// Reads a decimal integer the way atoi does, without overflow: leading blanks, an optional
+// sign and digits; no digits give 0; values beyond the int range saturate.
+int to_int(const char *text) noexcept;
+
+}  // namespace dectlia::core

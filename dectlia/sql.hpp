@@ -1,0 +1,64 @@
+// sql.hpp - the one path by which the library's statements reach SQLite.
+//
+// Prepares statement texts, binds caller values as parameters, steps, and hands each row to a
+// row callback exactly as sqlite3_exec would. No caller text is ever spliced into SQL here.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "dectlia.h"
+
+namespace dectlia::sql {
+
+// A value bound to a statement parameter (?1, ?2, ... in order). Texts are bound without a
+// copy: they must outlive the call that receives them.
+using Param = std::variant<std::nullptr_t, std::int64_t, std::string_view>;
+using Params = std::span<const Param>;
+
+// Owns one prepared statement; finalizes it when it goes out of scope.
+class Statement {
+public:
+    Statement() = default;
+    explicit Statement(sqlite3_stmt *stmt) noexcept : stmt_(stmt) {}
+    Statement(Statement &&other) noexcept : stmt_(other.release()) {}
+    Statement &operator=(Statement &&other) noexcept;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    ~Statement();
+
+    sqlite3_stmt *get() const noexcept { return stmt_; }
+    sqlite3_stmt *release() noexcept;
+    explicit operator bool() const noexcept { return stmt_ != nullptr; }
+
+private:
+    sqlite3_stmt *stmt_ = nullptr;
+};
+
+// Result of one run: SQLite's result code and, on failure, its error text.
+struct Outcome {
+    int rc = SQLITE_OK;
+    std::string error;
+    bool ok() const noexcept { return rc == SQLITE_OK; }
+};
+
+// Runs every statement of `text` on `db` in turn, with the semantics of sqlite3_exec: the
+// callback sees each result row (column texts, NULL as a null pointer, column names); a
+// callback that returns non-zero stops with SQLITE_ABORT ("query aborted"); an empty text or
+// one of only blanks and comments succeeds. Parameters are bound by number into every
+// statement that has placeholders. A null `db` gives SQLITE_MISUSE and runs nothing.
+Outcome run(sqlite3 *db, std::string_view text, Params params = {}, ifdb_RowCallback callback = nullptr,
+            void *arg = nullptr);
+
+inline Outcome run(sqlite3 *db, std::string_view text, std::initializer_list<Param> params,
+                   ifdb_RowCallback callback = nullptr, void *arg = nullptr) {
+    return run(db, text, Params(params.begin(), params.size()), callback, arg);
+}
+
+}  // namespace dectlia::sql

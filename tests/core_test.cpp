@@ -1,0 +1,217 @@
+// Connection, command executor, callback result byte, first-column copy, last insert id,
+// table names and wipes.
+#include <cstring>
+
+#include "fixture.hpp"
+#include "ifdb_lia.hpp"
+
+namespace dectlia::test {
+namespace {
+
+using CoreTest = DbTest;
+
+int stop_callback(void *, int, char **, char **) { return 1; }
+
+int stop_done_callback(void *, int, char **, char **) {
+    _ifdb_SqlCallbackRetValueSet(IFDB_SQL_WALK_DONE);
+    return 1;
+}
+
+struct Seen {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> names;
+};
+
+int collect(void *arg, int n, char **values, char **names) {
+    auto *seen = static_cast<Seen *>(arg);
+    std::vector<std::string> row;
+    seen->names.clear();
+    for (int i = 0; i < n; ++i) {
+        row.emplace_back(values[i] ? values[i] : "<null>");
+        seen->names.emplace_back(names[i]);
+    }
+    seen->rows.push_back(row);
+    return 0;
+}
+
+TEST_F(CoreTest, ExecutorReportsSuccessFailureAndErrorLine) {
+    struct Case {
+        const char *sql;
+        ifdb_RowCallback callback;
+        int result;
+        const char *out;
+    } cases[] = {
+        {"", nullptr, 1, ""},
+        {"   -- only a comment\n", nullptr, 1, ""},
+        {"SELEC 1", nullptr, 0, "Error: near \"SELEC\": syntax error\n"},
+        {"SELECT * FROM no_such_table", nullptr, 0, "Error: no such table: no_such_table\n"},
+        {"SELECT 1", stop_callback, 0, "Error: query aborted\n"},
+        {"SELECT 1", stop_done_callback, 1, ""},
+        // A stop without a row never happens: the callback is not called on an empty result.
+        {"SELECT 1 WHERE 0", stop_callback, 1, ""},
+    };
+    for (const Case &c : cases) {
+        Capture cap;
+        int result = _ifdb_liaSQLCommandExec(c.sql, c.callback, nullptr);
+        cap.stop();
+        EXPECT_EQ(result, c.result) << c.sql;
+        EXPECT_EQ(cap.out(), c.out) << c.sql;
+        EXPECT_EQ(cap.err(), "") << c.sql;
+        _ifdb_SqlCallbackRetValueReset();
+    }
+}
+
+TEST_F(CoreTest, ExecutorLooksAtTheByteAloneAndNeverWritesIt) {
+    _ifdb_SqlCallbackRetValueSet(IFDB_SQL_WALK_DONE);
+    Capture cap;
+    EXPECT_EQ(_ifdb_liaSQLCommandExec("SELEC 1", nullptr, nullptr), 1);  // any failure counts as a finished walk
+    cap.stop();
+    EXPECT_EQ(cap.out(), "");
+    EXPECT_EQ(_ifdb_SqlCallbackRetValueGet(), IFDB_SQL_WALK_DONE);
+    _ifdb_SqlCallbackRetValueReset();
+    EXPECT_EQ(_ifdb_SqlCallbackRetValueGet(), 0);
+}
+
+TEST_F(CoreTest, ExecutorRunsEveryStatementAndHandsRowsInCallbackForm) {
+    Seen seen;
+    ASSERT_EQ(_ifdb_liaSQLCommandExec("CREATE TABLE t(a, b); INSERT INTO t VALUES(1, NULL); "
+                                      "INSERT INTO t VALUES('x', 'y'); SELECT a AS first, b FROM t ORDER BY rowid",
+                                      collect, &seen),
+              1);
+    ASSERT_EQ(seen.rows.size(), 2u);
+    EXPECT_EQ(seen.rows[0], (std::vector<std::string>{"1", "<null>"}));
+    EXPECT_EQ(seen.rows[1], (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(seen.names, (std::vector<std::string>{"first", "b"}));
+}
+
+TEST_F(CoreTest, StatementsAfterAFailureDoNotRun) {
+    Capture cap;
+    EXPECT_EQ(_ifdb_liaSQLCommandExec("INSERT INTO tbl_user(ID) VALUES(1); BOGUS; INSERT INTO tbl_user(ID) VALUES(2)",
+                                      nullptr, nullptr),
+              0);
+    cap.stop();
+    EXPECT_EQ(value("SELECT group_concat(ID) FROM tbl_user"), "1");
+}
+
+TEST_F(CoreTest, BoundParametersAreNeverSQL) {
+    const std::string hostile = "x'); DROP TABLE tbl_pbook; --";
+    ASSERT_EQ(core::command_exec("INSERT INTO tbl_pbook(LNAME) VALUES(?1)", {std::string_view(hostile)}), 1);
+    EXPECT_EQ(value("SELECT LNAME FROM tbl_pbook"), hostile);
+}
+
+TEST_F(CoreTest, FirstColumnCopyKeepsTheLastRowAndStopsOnEmpty) {
+    exec("INSERT INTO tbl_user(ID, LOGIN) VALUES(1, 'anna'), (2, 'bert')");
+    char dest[16] = "unchanged";
+    EXPECT_EQ(_ifdb_liaSQLCommandExec("SELECT LOGIN FROM tbl_user ORDER BY ID", _ifdb_CallbackFuncRetValueGet, dest), 1);
+    EXPECT_STREQ(dest, "bert");
+
+    std::strcpy(dest, "unchanged");
+    EXPECT_EQ(_ifdb_liaSQLCommandExec("SELECT LOGIN FROM tbl_user WHERE 0", _ifdb_CallbackFuncRetValueGet, dest), 1);
+    EXPECT_STREQ(dest, "unchanged");
+
+    for (const char *sql : {"SELECT ''", "SELECT NULL"}) {
+        Capture cap;
+        EXPECT_EQ(_ifdb_liaSQLCommandExec(sql, _ifdb_CallbackFuncRetValueGet, dest), 0) << sql;
+        cap.stop();
+        EXPECT_STREQ(dest, "unchanged") << sql;
+        EXPECT_EQ(cap.out(), "Error: query aborted\n");
+    }
+}
+
+TEST_F(CoreTest, BoundedFirstColumnCopyNeverWritesPastItsSlot) {
+    char area[8];
+    std::memset(area, 'Z', sizeof area);
+    core::TextSlot slot{area, 4};
+    ASSERT_EQ(core::command_exec("SELECT 'abcdefgh'", {}, core::copy_first_column, &slot), 1);
+    EXPECT_STREQ(area, "abc");
+    EXPECT_EQ(area[4], 'Z');
+}
+
+TEST_F(CoreTest, LastInsertIdFollowsTheConnectionAndTheNamedTable) {
+    exec("INSERT INTO tbl_pbook(LNAME) VALUES('a'), ('b')");
+    exec("INSERT INTO tbl_pbook(LNAME) VALUES('c')");
+    EXPECT_EQ(_ifdb_liaLastInsertIdGet(IFDB_TABLE_PBOOK), 3);
+    // An empty table yields no row, whatever the last insert was.
+    EXPECT_EQ(_ifdb_liaLastInsertIdGet(IFDB_TABLE_CLIST), 0);
+    // Ids of three digits and more come out whole.
+    exec("INSERT INTO tbl_pbook(ID, LNAME) VALUES(123456, 'd')");
+    EXPECT_EQ(_ifdb_liaLastInsertIdGet(IFDB_TABLE_PBOOK), 123456);
+    for (int index : {-1, 5, 1000}) EXPECT_EQ(_ifdb_liaLastInsertIdGet(index), 0) << index;
+}
+
+TEST_F(CoreTest, TableNames) {
+    const char *expected[] = {"tbl_user", "tbl_clist", "tbl_pbook", "tbl_inhomedev", "tbl_dectdev"};
+    for (unsigned i = 0; i < 5; ++i) {
+        EXPECT_STREQ(ifdb_liaTableNameGet(i), expected[i]);
+        EXPECT_STREQ(psz_TABLE[i], expected[i]);
+    }
+    EXPECT_EQ(ifdb_liaTableNameGet(5), nullptr);
+    EXPECT_EQ(ifdb_liaTableNameGet(static_cast<unsigned>(-1)), nullptr);
+}
+
+TEST_F(CoreTest, WipesEmptyTheirTableOnly) {
+    exec("INSERT INTO tbl_pbook(LNAME) VALUES('a'); INSERT INTO tbl_clist(TDATE) VALUES('1');"
+         "INSERT INTO tbl_user(LOGIN) VALUES('u')");
+    ifdb_liaResetPhonebooks();
+    EXPECT_EQ(value("SELECT COUNT(*) FROM tbl_pbook"), "0");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM tbl_clist"), "1");
+    ifdb_liaResetCallerlist();
+    EXPECT_EQ(value("SELECT COUNT(*) FROM tbl_clist"), "0");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM tbl_user"), "1");
+}
+
+TEST_F(CoreTest, PlaceholdersDoNothing) {
+    Capture cap;
+    ifdb_liaEntryAdd(1, 2);
+    ifdb_liaEntryGet(1, 2, 3);
+    ifdb_liaEntryDelete(1, 2);
+    cap.stop();
+    EXPECT_EQ(cap.out() + cap.err(), "");
+}
+
+TEST(Connection, OpenCloseAndLazyDefault) {
+    TempDir dir;
+    const std::string path = dir.file("lazy.db");
+    ASSERT_EQ(setenv("DECTLIA_DB", path.c_str(), 1), 0);
+    ifdb_liaDestroy();
+    ifdb_liaDestroy();  // a second close does nothing
+    EXPECT_EQ(pdb_mgnt, nullptr);
+
+    sqlite3 *first = ifdb_liaOpenedDBGet();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(ifdb_liaOpenedDBGet(), first);  // opened once
+    EXPECT_STREQ(sqlite3_db_filename(first, "main"), path.c_str());
+    ifdb_liaDestroy();
+    EXPECT_EQ(pdb_mgnt, nullptr);
+    unsetenv("DECTLIA_DB");
+    EXPECT_STREQ(core::default_db_path(), "/data/mgnt.db");
+}
+
+TEST(Connection, ReopenClosesTheOldConnectionAndFailedOpenHoldsNone) {
+    TempDir dir;
+    ASSERT_EQ(ifdb_liaInitialize(dir.file("a.db").c_str()), 0);
+    ASSERT_EQ(ifdb_liaInitialize(dir.file("b.db").c_str()), 0);
+    EXPECT_STREQ(sqlite3_db_filename(pdb_mgnt, "main"), dir.file("b.db").c_str());
+
+    EXPECT_EQ(ifdb_liaInitialize(dir.file("no/such/folder/c.db").c_str()), -1);
+    EXPECT_EQ(pdb_mgnt, nullptr);
+    // Without a connection the executor runs nothing and fails quietly.
+    Capture cap;
+    EXPECT_EQ(_ifdb_liaSQLCommandExec("SELECT 1", nullptr, nullptr), 0);
+    cap.stop();
+    EXPECT_EQ(cap.out(), "");
+}
+
+TEST(Connection, EmptyDatabaseMakesStatementsFailWithTheErrorLine) {
+    TempDir dir;
+    ASSERT_EQ(ifdb_liaInitialize(dir.file("empty.db").c_str()), 0);
+    Capture cap;
+    ifdb_liaResetPhonebooks();
+    cap.stop();
+    EXPECT_EQ(cap.out(), "Error: no such table: tbl_pbook\n");
+    EXPECT_EQ(_ifdb_liaLastInsertIdGet(IFDB_TABLE_PBOOK), 0);
+    ifdb_liaDestroy();
+}
+
+}  // namespace
+}  // namespace dectlia::test

@@ -1,0 +1,116 @@
+// fixture.cpp - temporary databases and output capture for the tests.
+#include "fixture.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "schema.hpp"
+
+namespace dectlia::test {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "dectlia-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+namespace {
+
+int redirect(int fd, int &saved) {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/dectlia-capture-XXXXXX";
+    int file = mkstemp(pattern.data());
+    if (file < 0) std::abort();
+    unlink(pattern.c_str());
+    saved = dup(fd);
+    dup2(file, fd);
+    return file;
+}
+
+std::string drain(int fd, int file, int saved) {
+    dup2(saved, fd);
+    close(saved);
+    std::string text;
+    lseek(file, 0, SEEK_SET);
+    char chunk[4096];
+    for (ssize_t n; (n = read(file, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
+    close(file);
+    return text;
+}
+
+}  // namespace
+
+Capture::Capture() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    file_out_ = redirect(STDOUT_FILENO, saved_out_);
+    file_err_ = redirect(STDERR_FILENO, saved_err_);
+    active_ = true;
+}
+
+Capture::~Capture() { stop(); }
+
+void Capture::stop() {
+    if (!active_) return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    out_ = drain(STDOUT_FILENO, file_out_, saved_out_);
+    err_ = drain(STDERR_FILENO, file_err_, saved_err_);
+    active_ = false;
+}
+
+void exec_sql(sqlite3 *db, const std::string &sql) {
+    char *error = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    ASSERT_EQ(rc, SQLITE_OK) << (error ? error : "") << " in: " << sql;
+    sqlite3_free(error);
+}
+
+std::vector<std::vector<std::string>> query_rows(sqlite3 *db, const std::string &sql) {
+    std::vector<std::vector<std::string>> rows;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << sqlite3_errmsg(db) << " in: " << sql;
+        return rows;
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            const unsigned char *v = sqlite3_column_text(stmt, c);
+            row.emplace_back(v ? reinterpret_cast<const char *>(v) : "NULL");
+        }
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+std::string query_value(sqlite3 *db, const std::string &sql) {
+    auto rows = query_rows(db, sql);
+    return rows.empty() || rows[0].empty() ? std::string("<no row>") : rows[0][0];
+}
+
+void DbTest::SetUp() {
+    db_path_ = dir_.file("mgnt.db");
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(db_path_.c_str(), &db), SQLITE_OK);
+    exec_sql(db, schema::kSql);
+    sqlite3_close(db);
+    ASSERT_EQ(ifdb_liaInitialize(db_path_.c_str()), 0);
+    _ifdb_SqlCallbackRetValueReset();
+}
+
+void DbTest::TearDown() { ifdb_liaDestroy(); }
+
+}  // namespace dectlia::test

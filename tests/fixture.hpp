@@ -1,0 +1,75 @@
+// fixture.hpp - shared test helpers: a temporary management database created from the
+// schema, capture of what the library prints, and small SQL helpers for arranging rows.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "dectlia.h"
+
+namespace dectlia::test {
+
+// A fresh temporary folder, removed with everything in it at the end of the scope.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const std::string &path() const { return path_; }
+    std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Captures standard output and standard error from construction until stop() (or the end
+// of the scope). The library prints with stdio; both streams are flushed around the capture.
+class Capture {
+public:
+    Capture();
+    ~Capture();
+    Capture(const Capture &) = delete;
+    Capture &operator=(const Capture &) = delete;
+    void stop();
+    const std::string &out() const { return out_; }
+    const std::string &err() const { return err_; }
+
+private:
+    int saved_out_ = -1, saved_err_ = -1;
+    int file_out_ = -1, file_err_ = -1;
+    bool active_ = false;
+    std::string out_, err_;
+};
+
+// Runs SQL on a connection of its own; fails the test on an error.
+void exec_sql(sqlite3 *db, const std::string &sql);
+// Rows of a query, each column as text ("NULL" for SQL NULL).
+std::vector<std::vector<std::string>> query_rows(sqlite3 *db, const std::string &sql);
+// The single value of a query, as text.
+std::string query_value(sqlite3 *db, const std::string &sql);
+
+// A management database created from the schema in a temporary folder and opened with
+// ifdb_liaInitialize; closed with ifdb_liaDestroy at the end of each test.
+class DbTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void exec(const std::string &sql) { exec_sql(pdb_mgnt, sql); }
+    std::vector<std::vector<std::string>> rows(const std::string &sql) { return query_rows(pdb_mgnt, sql); }
+    std::string value(const std::string &sql) { return query_value(pdb_mgnt, sql); }
+
+    TempDir dir_;
+    std::string db_path_;
+};
+
+// Bytes of a buffer as a string, for exact comparisons of field records.
+inline std::string bytes(const void *data, std::size_t n) {
+    return std::string(static_cast<const char *>(data), n);
+}
+
+}  // namespace dectlia::test

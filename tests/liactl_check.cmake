@@ -1,0 +1,37 @@
+cmake_minimum_required(VERSION 3.20)
+# liactl init creates a usable database and refuses to overwrite it; liactl check names what
+# is wrong with a database whose tables are missing or out of order.
+if(DEFINED ENV{TMPDIR} AND NOT "$ENV{TMPDIR}" STREQUAL "")
+  set(tmp "$ENV{TMPDIR}")
+else()
+  set(tmp "/tmp")
+endif()
+string(RANDOM LENGTH 10 suffix)
+set(dir "${tmp}/dectlia-liactl-${suffix}")
+file(REMOVE_RECURSE "${dir}")
+file(MAKE_DIRECTORY "${dir}")
+
+function(run expect_rc expect_text)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL expect_rc)
+    message(FATAL_ERROR "${ARGN}: exit ${rc}, expected ${expect_rc}\n${out}${err}")
+  endif()
+  if(NOT "${out}${err}" MATCHES "${expect_text}")
+    message(FATAL_ERROR "${ARGN}: output lacks '${expect_text}':\n${out}${err}")
+  endif()
+endfunction()
+
+run(0 "created" ${LIACTL} init "${dir}/mgnt.db")
+run(0 "is a usable management database" ${LIACTL} check "${dir}/mgnt.db")
+run(1 "already exists" ${LIACTL} init "${dir}/mgnt.db")
+run(1 "does not exist" ${LIACTL} check "${dir}/none.db")
+
+# A database with a phonebook whose columns are swapped and no other tables.
+execute_process(COMMAND sqlite3 "${dir}/bad.db"
+                "CREATE TABLE tbl_pbook (ID INTEGER PRIMARY KEY, FNAME, LNAME, HOME, OFFICE, MOBILE, ACCRIGHTS, ATTRIBUTE)"
+                RESULT_VARIABLE rc)
+if(rc EQUAL 0)
+  run(1 "tbl_pbook: column 2 is FNAME, the library expects LNAME" ${LIACTL} check "${dir}/bad.db")
+  run(1 "tbl_dectdev: missing" ${LIACTL} check "${dir}/bad.db")
+endif()
+file(REMOVE_RECURSE "${dir}")
