@@ -203,6 +203,8 @@ typedef struct {
     uint8_t u8_Type;
 } st_DectDevEntity;
 
+/* Add and update return 0 on success, else SQLite's result code; an update selector other than
+ * 32 (NAME), 33 (EXT) or 34 (TYPE) runs nothing and returns 1 (SQLITE_ERROR). */
 DECTLIA_API int ifdb_liaAddDectDevEntry(int n_Id, const char *psz_Ipei, int n_Type, int n_Model);
 DECTLIA_API int ifdb_liaDeleteDectDevEntry(int n_Id);
 DECTLIA_API int ifdb_liaDeleteDectDevEntryZombies(void);
@@ -257,6 +259,8 @@ DECTLIA_API void ifdb_liaResetInhomeDevicelist(void);
 DECTLIA_API int _ifdb_CallbackFuncInhomeDevGet(void *pv_Cursor, int n_Columns, char **ppsz_Values, char **ppsz_Names);
 DECTLIA_API int _ifdb_CallbackFuncInhomeDevOrigGet(void *pv_Cursor, int n_Columns, char **ppsz_Values,
                                                    char **ppsz_Names);
+/* Copies the first column into a buffer sized by the column name: LNAME 24 bytes, NAME 30, PWD 24,
+ * any other 3 (at most one byte less is copied, always terminated). */
 DECTLIA_API int _if_db_get_value_cb(void *pv_Buffer, int n_Columns, char **ppsz_Values, char **ppsz_Names);
 
 #ifdef __cplusplus

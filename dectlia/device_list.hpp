@@ -1,0 +1,53 @@
+// device_list.hpp - what the DECT device list and the in-home device lists share: the small
+// row visitors (no-op, row counter, count reader, in-home row visitor), column access with NULL
+// read as an empty text, and the byte fitting of names. Nothing here builds SQL.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "dectlia.h"
+
+namespace dectlia::device_list {
+
+// Width of a name on a handset screen, in characters.
+inline constexpr int kNameWidth = 19;
+
+// Row visitors in SQLite's callback form.
+int noop_visitor(void *arg, int n_columns, char **values, char **names);
+// Adds 1 to the int behind `arg` for each row.
+int row_counter(void *arg, int n_columns, char **values, char **names);
+// Stores the first column, read as a decimal integer, in the int behind `arg`.
+int count_reader(void *arg, int n_columns, char **values, char **names);
+// Packs a tbl_inhomedev row that lies in the window of the ifdb_ReadCursor behind `arg` as an
+// internal names record (name in Latin-9, CALLCODE, "9", empty, "0").
+int inhome_row_visitor(void *arg, int n_columns, char **values, char **names);
+
+// Column `i` of a row as a text; a NULL value or a column the row does not have reads as "".
+inline const char *column(int n_columns, char **values, int i) {
+    return (i < n_columns && values[i] != nullptr) ? values[i] : "";
+}
+
+// True when the cursor's running index lies in its window (both ends included).
+inline bool in_window(const ifdb_ReadCursor &cursor) {
+    return cursor.n_First <= cursor.n_Index && cursor.n_Index <= cursor.n_Last;
+}
+
+// Ends the record at the write position with 0x00 and steps past it.
+inline void end_record(ifdb_ReadCursor &cursor) { cursor.pu8_Buffer[cursor.n_Pos++] = 0x00; }
+
+// Byte fitting without code conversion: a name of at most `whole` bytes stays as it is; a
+// longer one keeps its first `keep` bytes followed by THREE_DOT.
+std::string fit_bytes(std::string_view name, std::size_t whole, std::size_t keep);
+
+// A name for a handset: converted from UTF-8 to Latin-9 when its first 19 bytes hold the lead
+// byte of a two-byte form (0xC2 or 0xC3), then fitted to 19 characters with THREE_DOT. The
+// conversion comes first so that a cut never splits a UTF-8 sequence.
+std::string handset_name(std::string_view name);
+
+// Runs `text` on pdb_mgnt with the row counter, adding its rows to `count`; a failing statement
+// keeps the rows counted before it failed.
+void count_rows(std::string_view text, int &count);
+
+}  // namespace dectlia::device_list

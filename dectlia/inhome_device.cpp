@@ -1,0 +1,283 @@
+// inhome_device.cpp - the in-home devices of the intercom installation (tbl_inhomedev): handset
+// lists, app-list containers, lookups by extension, last door and door name, the door read, the
+// value callback and the default installation. Caller texts are bound, never put into SQL.
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "device_list.hpp"
+#include "diag.hpp"
+#include "ifdb_lia.hpp"
+#include "sql.hpp"
+
+namespace dectlia::inhome_device {
+
+// Column positions of a "select *" row of tbl_inhomedev.
+enum Column { kId = 0, kExt = 1, kKind = 2, kName = 3, kCallCode = 4, kCamera = 7 };
+
+// Field ids of the door-device record.
+inline constexpr std::uint8_t kFieldDoorName = 56;
+inline constexpr std::uint8_t kFieldDoorCode = 57;
+inline constexpr std::uint8_t kFieldDoorCamera = 58;
+
+// Widths at which the two door-device visitors keep a name whole.
+inline constexpr std::size_t kDoorNameShort = 18;
+inline constexpr std::size_t kDoorNameLong = 78;
+
+// Buffers the value callback fills, by the name of the column it copies (maximum + 1 bytes).
+inline constexpr std::size_t kLnameBuffer = 24;
+inline constexpr std::size_t kNameBuffer = 30;
+inline constexpr std::size_t kPwdBuffer = 24;
+inline constexpr std::size_t kOtherBuffer = 3;
+
+// Room for any integer key as decimal text, for the last-door lookup.
+inline constexpr std::size_t kIdBuffer = 24;
+
+namespace stmt {
+inline constexpr const char *kCountScreen = "select ID from tbl_inhomedev WHERE SCOPESCREEN=\"yes\"";
+inline constexpr const char *kCountDoorsWithLast =
+    "select ID from tbl_inhomedev where (KINDOF=\"DOOR\" or KINDOF=\"LASTDOOR\") AND NOT EXT LIKE \"f3_%\" ";
+inline constexpr const char *kCountDoors =
+    "select ID from tbl_inhomedev where KINDOF=\"DOOR\" AND NOT EXT LIKE \"f3_%\"";
+inline constexpr const char *kCountCameras =
+    "select ID from tbl_inhomedev where (KINDOF=\"DOOR\" or KINDOF=\"LASTDOOR\") and CAMERA=\"yes\" ";
+inline constexpr const char *kCountSwitches = "select ID from tbl_inhomedev where KINDOF=\"SWITCH\" ";
+inline constexpr const char *kCountLights = "select ID from tbl_inhomedev where KINDOF=\"LIGHT\" ";
+
+inline constexpr const char *kReadScreen = "select * from tbl_inhomedev WHERE SCOPESCREEN=\"yes\"";
+inline constexpr const char *kReadDoorsWithLast =
+    "select * from tbl_inhomedev where (KINDOF=\"DOOR\" or KINDOF=\"LASTDOOR\") and SCOPESCREEN=\"yes\" "
+    "AND NOT EXT LIKE \"f3_%\"";
+inline constexpr const char *kReadDoors =
+    "select * from tbl_inhomedev where KINDOF=\"DOOR\" and SCOPESCREEN=\"yes\" AND NOT EXT LIKE \"f3_%\"";
+inline constexpr const char *kReadCameras =
+    "select * from tbl_inhomedev where (KINDOF=\"DOOR\" or KINDOF=\"LASTDOOR\") and SCOPESCREEN=\"yes\" and "
+    "CAMERA=\"yes\" ";
+inline constexpr const char *kReadSwitchesAndLights =
+    "select * from tbl_inhomedev where (KINDOF=\"SWITCH\" or KINDOF=\"LIGHT\") and SCOPESCREEN=\"yes\" ";
+inline constexpr const char *kReadSwitches =
+    "select * from tbl_inhomedev where KINDOF=\"SWITCH\" and SCOPESCREEN=\"yes\" ";
+
+inline constexpr const char *kAppDoorsWithLast =
+    "select * from tbl_inhomedev where (KINDOF=\"DOOR\" or KINDOF=\"LASTDOOR\") and APPSCREEN=\"yes\" AND NOT EXT "
+    "LIKE \"f3_%\"";
+inline constexpr const char *kAppDoors =
+    "select * from tbl_inhomedev where KINDOF=\"DOOR\" and APPSCREEN=\"yes\" AND NOT EXT LIKE \"f3_%\"";
+inline constexpr const char *kAppCameras =
+    "select * from tbl_inhomedev where (KINDOF=\"DOOR\" or KINDOF=\"LASTDOOR\") and APPSCREEN=\"yes\" and "
+    "CAMERA=\"yes\" ";
+
+inline constexpr const char *kByExt = "select * from tbl_inhomedev where EXT=?1";
+inline constexpr const char *kLastDoor = "select ID from tbl_inhomedev where kindof=\"LASTDOOR\" ";
+inline constexpr const char *kDoorName = "select NAME from tbl_inhomedev where EXT=?1";
+inline constexpr const char *kDoorDevices =
+    "select * from tbl_inhomedev where KINDOF=\"DOOR\"  AND NOT EXT LIKE \"f3_%\" AND SCOPESCREEN=\"yes\" ORDER BY "
+    "ID ASC";
+
+inline constexpr const char *kReset[] = {
+    "DELETE FROM tbl_inhomedev",
+    "INSERT INTO tbl_inhomedev VALUES(NULL,\"f33\",\"DOOR\",\"Eingangstür (v)\",\"d1\",\"yes\",\"yes\",\"yes\")",
+    "INSERT INTO tbl_inhomedev VALUES(NULL,\"f34\",\"DOOR\",\"Eingangstür (a)\",\"d2\",\"yes\",\"yes\",\"no\")",
+    "INSERT INTO tbl_inhomedev VALUES(NULL,\"f35\",\"PHONE\",\"Intern\",\"d3\",\"no\",\"no\",\"no\");",
+    "INSERT INTO tbl_inhomedev VALUES(NULL,\"f36\",\"STOREY\",\"Etagenruf\",\"d4\",\"yes\",\"yes\",\"no\");",
+    "INSERT INTO tbl_inhomedev VALUES(NULL,\"f37\",\"DREL\",\"Türöffner\",\"dr\",\"yes\",\"yes\",\"no\");",
+    "INSERT INTO tbl_inhomedev VALUES(NULL,\"f38\",\"LDOOR\",\"Türöffner\",\"**302\",\"no\",\"no\",\"no\");",
+    "INSERT INTO tbl_inhomedev VALUES(NULL,\"f1\",\"LIGHT\",\"Licht\",\"**301\",\"yes\",\"yes\",\"no\");",
+    "INSERT INTO tbl_inhomedev VALUES(NULL,\"f2\",\"LASTDOOR\",\"Letzte Tür\",\"**302\",\"yes\",\"yes\",\"no\");",
+};
+}  // namespace stmt
+
+// Name given to a door call from an unknown extension that begins with 0x1E (UTF-8).
+inline constexpr const char *kFallbackDoorName = "Eingangstür (v)";
+
+using device_list::column;
+
+sql::Param text_param(const char *text) {
+    return text ? sql::Param(std::string_view(text)) : sql::Param(nullptr);
+}
+
+int count(std::initializer_list<const char *> statements) {
+    int n = 0;
+    for (const char *text : statements) device_list::count_rows(text, n);
+    return n;
+}
+
+// A handset list: every row of `text` counts, the rows in the window are packed.
+int read_list(std::string_view text, int handset, int first, int last, uint8_t *buffer, int *count) {
+    ifdb_ReadCursor cursor{handset, buffer, 0, first, last, 1};
+    sql::run(pdb_mgnt, text, {}, device_list::inhome_row_visitor, &cursor);
+    *count = cursor.n_Index - 1;
+    return cursor.n_Pos;
+}
+
+// Fills the next container entry; once all entries are in use, further rows are dropped.
+int container_visitor(void *arg, int n, char **values, char **) {
+    auto &container = *static_cast<st_InhomeDevContainer *>(arg);
+    if (container.n_Count < 0 || container.n_Count >= IFDB_CONTAINER_ENTRIES) return 0;
+    st_InhomeDevEntry &entry = container.st_Entry[container.n_Count];
+    entry.n_Id = core::to_int(column(n, values, kId));
+    core::copy_bounded(entry.sz_CallCode, column(n, values, kCallCode));
+    core::copy_bounded(entry.sz_Kind, column(n, values, kKind));
+    entry.u8_Camera = (n > 0 && std::strcmp(column(n, values, n - 1), "yes") == 0) ? 1 : 0;
+    core::copy_bounded(entry.sz_Name, column(n, values, kName));
+    diag::trace("Entry = %d -> %d|%s|%s|%s\n", container.n_Count, entry.n_Id, entry.sz_CallCode, entry.sz_Kind,
+                entry.sz_Name);
+    ++container.n_Count;
+    return 0;
+}
+
+st_InhomeDevContainer app_list(const char *text) {
+    st_InhomeDevContainer container{};
+    sql::run(pdb_mgnt, text, {}, container_visitor, &container);
+    return container;
+}
+
+// Packs one door as fields 56, 57 and 58 and puts 0x00 after them without counting it, so
+// that the next door's record overwrites it and the last one ends the list.
+int door_device(void *arg, int n, char **values, std::size_t width) {
+    auto &cursor = *static_cast<ifdb_ReadCursor *>(arg);
+    const std::string name = device_list::fit_bytes(column(n, values, kName), width, width);
+    uint8_t *buf = cursor.pu8_Buffer;
+    cursor.n_Pos = add_string(cursor.n_Pos, buf, name.c_str(), kFieldDoorName);
+    cursor.n_Pos = add_string(cursor.n_Pos, buf, column(n, values, kCallCode), kFieldDoorCode);
+    cursor.n_Pos = add_string(cursor.n_Pos, buf, column(n, values, kCamera), kFieldDoorCamera);
+    buf[cursor.n_Pos] = 0x00;
+    ++cursor.n_Index;
+    return 0;
+}
+
+// Copies the first column into `buffer` (at most size - 1 bytes, terminated); stops on NULL.
+// The trace never shows the value of the column PWD.
+int copy_value(char *buffer, std::size_t size, int n, char **values, char **names) {
+    const char *name = (n > 0 && names[0] != nullptr) ? names[0] : "";
+    const bool secret = std::strcmp(name, "PWD") == 0;
+    diag::trace("%s argv[0]:'%s' azColName[0]:'%s' max BufferSize:%d\n", "_if_db_get_value_cb",
+                secret ? "" : column(n, values, 0), name, static_cast<int>(size));
+    if (n < 1 || values[0] == nullptr) return 1;
+    core::copy_bounded(std::span<char>(buffer, size), values[0]);
+    return 0;
+}
+
+std::size_t value_buffer_size(const char *column_name) {
+    if (column_name == nullptr) return kOtherBuffer;
+    if (std::strcmp(column_name, "LNAME") == 0) return kLnameBuffer;
+    if (std::strcmp(column_name, "NAME") == 0) return kNameBuffer;
+    if (std::strcmp(column_name, "PWD") == 0) return kPwdBuffer;
+    return kOtherBuffer;
+}
+
+// The value callback with room for an integer key of any length.
+int id_value(void *arg, int n, char **values, char **names) {
+    return copy_value(static_cast<char *>(arg), kIdBuffer, n, values, names);
+}
+
+}  // namespace dectlia::inhome_device
+
+using namespace dectlia;
+using namespace dectlia::inhome_device;
+
+extern "C" {
+
+DECTLIA_API int ifdb_liaInhomelistNumOf(void) { return count({stmt::kCountScreen}); }
+
+DECTLIA_API int ifdb_liaInhomelistReadByIndex(int n_Handset, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
+                                              int *pn_Count) {
+    return read_list(stmt::kReadScreen, n_Handset, n_First, n_Last, pu8_Buffer, pn_Count);
+}
+
+DECTLIA_API int ifdb_liaInhomeDoorlistNumOf(int n_Selector) {
+    return count({n_Selector == 1 ? stmt::kCountDoorsWithLast : stmt::kCountDoors});
+}
+
+DECTLIA_API int ifdb_liaInhomeDoorlistReadByIndex(int n_Handset, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
+                                                  int *pn_Count, int n_Selector) {
+    return read_list(n_Selector == 1 ? stmt::kReadDoorsWithLast : stmt::kReadDoors, n_Handset, n_First, n_Last,
+                     pu8_Buffer, pn_Count);
+}
+
+DECTLIA_API int ifdb_liaInhomeCameralistNumOf(void) { return count({stmt::kCountCameras}); }
+
+DECTLIA_API int ifdb_liaInhomeCameralistReadByIndex(int n_Handset, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
+                                                    int *pn_Count) {
+    return read_list(stmt::kReadCameras, n_Handset, n_First, n_Last, pu8_Buffer, pn_Count);
+}
+
+DECTLIA_API int ifdb_liaInhomeSwitchlistNumOf(int n_Selector) {
+    if (n_Selector == 1) return count({stmt::kCountSwitches, stmt::kCountLights});
+    return count({stmt::kCountSwitches});
+}
+
+DECTLIA_API int ifdb_liaInhomeSwitchlistReadByIndex(int n_Handset, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
+                                                    int *pn_Count, int n_Selector) {
+    return read_list(n_Selector == 1 ? stmt::kReadSwitchesAndLights : stmt::kReadSwitches, n_Handset, n_First,
+                     n_Last, pu8_Buffer, pn_Count);
+}
+
+DECTLIA_API st_InhomeDevContainer ifdb_liaSSSInhomeDoorListReadByIndex(int n_Selector) {
+    diag::trace("get doorlist");
+    return app_list(n_Selector == 1 ? stmt::kAppDoorsWithLast : stmt::kAppDoors);
+}
+
+DECTLIA_API st_InhomeDevContainer ifdb_liaSSSInhomeCameraListReadByIndex(void) { return app_list(stmt::kAppCameras); }
+
+// Adds the devices with the extension after the entries already counted.
+DECTLIA_API int ifdb_inhomedevReadByExt(const char *psz_Ext, st_InhomeDevContainer *pst_Container) {
+    if (pst_Container == nullptr) {
+        diag::trace("pst_Container = NULL!\n");
+        return 0;
+    }
+    const int rc = sql::run(pdb_mgnt, stmt::kByExt, {text_param(psz_Ext)}, container_visitor, pst_Container).rc;
+    if (rc != SQLITE_OK) {
+        diag::trace("sqlite3 error:%d\n", rc);
+        return 0;
+    }
+    return pst_Container->n_Count;
+}
+
+// The ID is read as a whole number, so that last doors with IDs of three digits and more are
+// found as well; several last doors give the last one delivered.
+DECTLIA_API int ifdb_liaLastDoorGet(void) {
+    char value[kIdBuffer] = {};
+    if (sql::run(pdb_mgnt, stmt::kLastDoor, {}, id_value, value).rc != SQLITE_OK) return 0;
+    if (value[0] == '\0') return 0;
+    return core::to_int(value);
+}
+
+DECTLIA_API int ifdb_liaSearchDoorname(const char *psz_Ext, char *psz_Name) {
+    psz_Name[0] = '\0';
+    const int rc = sql::run(pdb_mgnt, stmt::kDoorName, {text_param(psz_Ext)}, _if_db_get_value_cb, psz_Name).rc;
+    if (psz_Name[0] == '\0') {
+        if (psz_Ext != nullptr && psz_Ext[0] == 0x1E)
+            core::copy_bounded(std::span<char>(psz_Name, kNameBuffer), kFallbackDoorName);
+        const int len = static_cast<int>(std::strlen(psz_Name));
+        if (_str_utf8_check(psz_Name, len) == 1) utf8_to_latin9(psz_Name, psz_Name, static_cast<unsigned int>(len));
+    }
+    return rc;
+}
+
+DECTLIA_API void ifdb_liaInhomeDoorDevRead(uint8_t *pu8_Buffer, int, int *pn_Count) {
+    ifdb_ReadCursor cursor{0, pu8_Buffer, 0, 0, 0, 0};
+    core::command_exec(stmt::kDoorDevices, {}, _ifdb_CallbackFuncInhomeDevOrigGet, &cursor);
+    *pn_Count = cursor.n_Index;
+}
+
+DECTLIA_API void ifdb_liaResetInhomeDevicelist(void) {
+    for (const char *text : stmt::kReset) sql::run(pdb_mgnt, text, {}, device_list::noop_visitor, nullptr);
+}
+
+DECTLIA_API int _ifdb_CallbackFuncInhomeDevGet(void *pv_Cursor, int n_Columns, char **ppsz_Values, char **) {
+    return door_device(pv_Cursor, n_Columns, ppsz_Values, kDoorNameShort);
+}
+
+DECTLIA_API int _ifdb_CallbackFuncInhomeDevOrigGet(void *pv_Cursor, int n_Columns, char **ppsz_Values, char **) {
+    return door_device(pv_Cursor, n_Columns, ppsz_Values, kDoorNameLong);
+}
+
+// The column's name sets the copy's maximum: LNAME 23 bytes, NAME 29, PWD 23, any other 2.
+DECTLIA_API int _if_db_get_value_cb(void *pv_Buffer, int n_Columns, char **ppsz_Values, char **ppsz_Names) {
+    const char *name = (n_Columns > 0) ? ppsz_Names[0] : nullptr;
+    return copy_value(static_cast<char *>(pv_Buffer), value_buffer_size(name), n_Columns, ppsz_Values, ppsz_Names);
+}
+
+}  // extern "C"
