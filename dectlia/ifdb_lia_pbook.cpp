@@ -1,0 +1,442 @@
+// ifdb_lia_pbook.cpp - the shared phonebook: per-handset lists by access right, positions and
+// entry ids, the handset cash views, the counts, the window read and the letter search.
+//
+// Statements are formatted only from integers and the library's column names; the search
+// letter is bound. A view slot only ever answers a lookup with the id of the entry at its
+// position: ids that do not fit a byte are not cached.
+#include "ifdb_lia_pbook.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "ifdb_lia.hpp"
+
+extern "C" {
+LiaCashView st_liaCashView[8] = {};
+LiaCashView *pst_CurCashView = nullptr;
+const char *const psz_PBookFields[8] = {"ID", "LNAME", "FNAME", "HOME", "OFFICE", "MOBILE", "ACCRIGHTS", "ATTRIBUTE"};
+}
+
+namespace dectlia::pbook {
+
+State g_state;
+
+namespace {
+
+using Statement = std::array<char, 512>;
+
+// Wide enough for any integer SQLite hands back as text (counts and ids of any size).
+using NumberText = std::array<char, 24>;
+
+constexpr char ascii_upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// A column of a row as text; SQL NULL and missing columns are the empty text.
+const char *column(char **values, int n_columns, int index) {
+    return (index < n_columns && values[index] != nullptr) ? values[index] : "";
+}
+
+// Runs a statement whose first column is one integer; 0 when no row came back.
+int query_int(const char *text, bool &ok) {
+    NumberText value{};
+    core::TextSlot slot{value.data(), value.size()};
+    ok = core::command_exec(text, {}, core::copy_first_column, &slot) == 1;
+    return ok ? core::to_int(value.data()) : 0;
+}
+
+// A name as the read sends it: whole up to 18 bytes, else 17 bytes and THREE_DOT.
+int pack_marked(std::uint8_t *data, int pos, std::uint8_t field_id, const char *text) {
+    const std::size_t len = std::strlen(text);
+    if (len <= static_cast<std::size_t>(kReadFieldWidth))
+        return _ifdb_liaDataPack(data, pos, field_id, text, static_cast<int>(len), 0);
+    std::array<char, kReadFieldWidth> marked{};
+    std::memcpy(marked.data(), text, kReadFieldWidth - 1);
+    marked[kReadFieldWidth - 1] = static_cast<char>(THREE_DOT);
+    return _ifdb_liaDataPack(data, pos, field_id, marked.data(), kReadFieldWidth, 0);
+}
+
+// A number as the read sends it: its first 18 bytes.
+int pack_cut(std::uint8_t *data, int pos, std::uint8_t field_id, const char *text) {
+    const std::size_t len = std::min(std::strlen(text), static_cast<std::size_t>(kReadFieldWidth));
+    return _ifdb_liaDataPack(data, pos, field_id, text, static_cast<int>(len), 0);
+}
+
+bool view_is_full(const LiaCashView &view) {
+    return view.u8_Start != 0 && view.u8_End == view.u8_Start + (kViewSlots - 1);
+}
+
+}  // namespace
+
+void reset_state() { g_state = State{}; }
+
+LiaCashView *view_of(int handset) {
+    if (handset < 1 || handset > kHandsets) return nullptr;
+    return &st_liaCashView[handset - 1];
+}
+
+int cached_slot(const LiaCashView &view, int position) {
+    if (view.u8_Start == 0 || position < view.u8_Start || position > view.u8_End) return -1;
+    const int slot = position - view.u8_Start;
+    if (slot > kViewSlots - 1 || view.u8_EntryIndex[slot] == 0) return -1;
+    return slot;
+}
+
+int entry_count(int handset, bool &ok) {
+    Statement sz_SqlCmd{};
+    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "SELECT COUNT(ID) FROM %s WHERE ACCRIGHTS LIKE '%%%d%%'",
+                  ifdb_liaTableNameGet(IFDB_TABLE_PBOOK), handset);
+    return query_int(sz_SqlCmd.data(), ok);
+}
+
+int position_of(int handset, int entry_id) {
+    g_state.u16_RowCounter = 0;
+    Statement sz_SqlCmd{};
+    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(),
+                  "SELECT ID FROM tbl_pbook WHERE ACCRIGHTS LIKE '%%%d%%' " DECTLIA_PBOOK_ORDER_BY, handset);
+    int sought = entry_id;
+    core::command_exec(sz_SqlCmd.data(), {}, _ifdb_CallbackFuncPosIndexGet, &sought);
+    const int position = _ifdb_SqlCallbackRetValueGet() == IFDB_SQL_WALK_DONE ? g_state.u16_RowCounter : kNoPosition;
+    _ifdb_SqlCallbackRetValueReset();
+    return position;
+}
+
+int entry_id_at(int handset, int position) {
+    kModule.say("From entry index: position", position);
+    LiaCashView *view = view_of(handset);
+    if (view == nullptr) return 0;
+    pst_CurCashView = view;
+    if (position < 1) return 0;  // positions start at 1; OFFSET -1 would name the first entry
+
+    if (const int slot = cached_slot(*view, position); slot >= 0) {
+        kModule.say("Cash view", slot);
+        return view->u8_EntryIndex[slot];
+    }
+    g_state.u16_RowCounter = 0;
+    Statement sz_SqlCmd{};
+    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(),
+                  "SELECT ID FROM tbl_pbook WHERE ACCRIGHTS LIKE '%%%d%%' " DECTLIA_PBOOK_ORDER_BY " LIMIT 1 OFFSET %d",
+                  handset, position - 1);
+    bool ok = false;
+    return query_int(sz_SqlCmd.data(), ok);
+}
+
+// Preparation: picks the view's mode for the coming read and how its slots will be updated.
+// A prepend or append view is shifted only in the steps that keep it exact (one entry just
+// before or after a view of seven, or the window 1..7 into an empty view); every other read
+// places its entries by position, as a refill does, so no slot ever names a wrong entry.
+void view_prepare(LiaCashView &view, const ListAccessParam &param) {
+    if (view.u8_Start == 0) g_state.sz_LastLetter = {};
+    const std::uint8_t start = param.u8_StartIndex;
+    const std::uint8_t end = param.u8_EndIndex;
+    if (view.u8_Mode != CASH_VIEW_REFILL) {
+        if (start < view.u8_Start)
+            view.u8_Mode = CASH_VIEW_PREPEND;
+        else if (start >= view.u8_End)
+            view.u8_Mode = CASH_VIEW_APPEND;
+    }
+
+    ReadPlan plan{};
+    plan.active = true;
+    if (view.u8_Mode == CASH_VIEW_PREPEND) {
+        if (view_is_full(view) && start == end && start + 1 == view.u8_Start) plan.update = SlotUpdate::Prepend;
+    } else if (view.u8_Mode == CASH_VIEW_APPEND) {
+        if (view_is_full(view) && start == end && start == view.u8_End + 1) {
+            plan.update = SlotUpdate::Append;
+        } else if (view.u8_Start == 0 && start == 1 && end == kViewSlots) {
+            plan.update = SlotUpdate::Append;
+            plan.fill_empty = true;
+        }
+    }
+    g_state.plan = plan;
+}
+
+// Slot update for one packed entry, at the row index u16_RowCounter.
+void view_slot_update(LiaCashView &view, const ListAccessParam &param, int entry_id) {
+    if (!g_state.plan.active) return;  // a visitor run outside a read leaves the view alone
+    const std::uint8_t id = slot_id(entry_id);
+    auto &slots = view.u8_EntryIndex;
+    switch (g_state.plan.update) {
+        case SlotUpdate::Prepend:
+            std::memmove(&slots[1], &slots[0], kViewSlots - 1);
+            slots[0] = id;
+            break;
+        case SlotUpdate::Append:
+            std::memmove(&slots[0], &slots[1], kViewSlots - 1);
+            slots[kViewSlots - 1] = id;
+            break;
+        case SlotUpdate::Refill: {
+            const int slot = g_state.u16_RowCounter - param.u8_StartIndex;
+            if (slot < 0 || slot > kViewSlots - 1) return;  // packed but not cached
+            slots[slot] = id;
+            break;
+        }
+    }
+    g_state.plan.slots_written = true;
+}
+
+// Completion, with the number of entries the read packed.
+void view_complete(LiaCashView &view, ListAccessParam &param, bool succeeded, int packed) {
+    const ReadPlan plan = g_state.plan;
+    g_state.plan = ReadPlan{};
+    if (!succeeded) {
+        // Slots written by a read that then failed no longer match the view's positions.
+        if (plan.slots_written) view.u8_Start = view.u8_End = 0;
+        return;
+    }
+    switch (plan.update) {
+        case SlotUpdate::Refill:
+            if (packed <= 0) {
+                view.u8_Start = view.u8_End = 0;
+            } else {
+                view.u8_Start = param.u8_StartIndex;
+                view.u8_End = static_cast<std::uint8_t>(view.u8_Start + std::min(packed, kViewSlots) - 1);
+            }
+            if (view.u8_Mode == CASH_VIEW_REFILL) param.u8_EntryId = view.u8_End;
+            break;
+        case SlotUpdate::Prepend:
+            if (packed <= 0) break;  // nothing shifted: the view is still exact
+            --view.u8_Start;
+            --view.u8_End;
+            break;
+        case SlotUpdate::Append:
+            if (packed <= 0) break;
+            if (plan.fill_empty) {
+                // Fewer than seven entries end up in the last slots; move them to the front.
+                if (packed < kViewSlots)
+                    std::memmove(&view.u8_EntryIndex[0], &view.u8_EntryIndex[kViewSlots - packed],
+                                 static_cast<std::size_t>(packed));
+                view.u8_Start = 1;
+                view.u8_End = static_cast<std::uint8_t>(std::min(packed, kViewSlots));
+            } else {
+                ++view.u8_Start;
+                view.u8_End = static_cast<std::uint8_t>(g_state.u16_RowCounter);
+            }
+            break;
+    }
+}
+
+int entry_get(int handset, ListAccessParam &param) {
+    LiaCashView *view = view_of(handset);
+    if (view == nullptr) return 0;
+    pst_CurCashView = view;
+    if (param.u8_StartIndex == 0) {  // positions start at 1
+        param.u8_EntryNum = 0;
+        param.u16_DataLen = 0;
+        param.u8_Result = 0;
+        return 0;
+    }
+
+    bool counted = false;
+    const int count = entry_count(handset, counted);
+    param.u8_EntryNum = static_cast<std::uint8_t>(count);
+    if (count == 0) return counted ? 1 : 0;
+
+    param.u16_DataLen = 0;
+    view_prepare(*view, param);
+    g_state.u16_RowCounter = 0;
+
+    Statement sz_SqlCmd{};
+    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "SELECT * FROM tbl_pbook WHERE ID IN %s %s",
+                  _ifdb_liaPBookFromHSCreate(handset, psz_PBookFields[PB_ID]), DECTLIA_PBOOK_ORDER_BY);
+    const int result = core::command_exec(sz_SqlCmd.data(), {}, _ifdb_CallbackPBookEntryGet, &param);
+    param.u8_Result = static_cast<std::uint8_t>(result);
+    _ifdb_SqlCallbackRetValueReset();
+
+    const int rows = g_state.u16_RowCounter;
+    const int packed = rows >= param.u8_StartIndex ? rows - param.u8_StartIndex + 1 : 0;
+    view_complete(*view, param, result == 1, packed);
+    param.u8_EntryNum = static_cast<std::uint8_t>(packed);
+    return result;
+}
+
+int letter_search(int handset, ListAccessParam &param) {
+    LiaCashView *view = view_of(handset);
+    if (view == nullptr) return 0;
+    pst_CurCashView = view;
+    if (param.u8_FieldId != kFieldLastName) {
+        diag::error("Wrong field id\n");
+        return 0;
+    }
+    param.sz_SearchText[1] = '\0';
+    if (param.sz_SearchText[0] == '\0') {
+        diag::error("Searched char is empty\n");
+        return 0;
+    }
+
+    // The letter followed by "%", LIKE's wildcards and its escape character taken literally.
+    const char letter = ascii_upper(param.sz_SearchText[0]);
+    std::array<char, 4> pattern{};
+    std::size_t n = 0;
+    if (letter == '%' || letter == '_' || letter == '\\') pattern[n++] = '\\';
+    pattern[n++] = letter;
+    pattern[n++] = '%';
+
+    Statement sz_SqlCmd{};
+    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(),
+                  "SELECT ID FROM tbl_pbook WHERE ACCRIGHTS LIKE '%%%d%%' AND LNAME LIKE ?1 ESCAPE '\\' "
+                  DECTLIA_PBOOK_ORDER_BY " LIMIT 1",
+                  handset);
+    NumberText value{};
+    core::TextSlot slot{value.data(), value.size()};
+    const int ok = core::command_exec(sz_SqlCmd.data(), {std::string_view(pattern.data(), n)},
+                                      core::copy_first_column, &slot);
+    if (!ok || value[0] == '\0') {
+        param.u8_EntryNum = 0;
+        return 0;
+    }
+
+    // The full id finds the position; only the position goes into the one-byte fields.
+    const int position = position_of(handset, core::to_int(value.data()));
+    param.u8_Position = static_cast<std::uint8_t>(position);
+    param.u8_EntryId = param.u8_Position;
+    param.u8_StartIndex = param.u8_Position;
+    param.u8_EndIndex = static_cast<std::uint8_t>(param.u8_StartIndex + (kViewSlots - 1));
+    view->u8_Mode = CASH_VIEW_REFILL;
+    entry_get(handset, param);
+    return 1;
+}
+
+}  // namespace dectlia::pbook
+
+using namespace dectlia;
+
+extern "C" {
+
+DECTLIA_API int ifdb_liaPBookOpen(int n_Handset, uint8_t *pu8_Count) {
+    LiaCashView *view = pbook::view_of(n_Handset);
+    if (view == nullptr) {
+        if (pu8_Count != nullptr) *pu8_Count = 0;
+        return 0;
+    }
+    std::memset(view, 0, sizeof *view);
+    pst_CurCashView = view;
+    view->u8_Start = 0;
+    view->u8_End = 0;
+    view->u8_Mode = CASH_VIEW_REFILL;
+    if (pu8_Count == nullptr) return 0;
+    return ifdb_liaPBookEntryNumGet(n_Handset, pu8_Count);
+}
+
+DECTLIA_API int ifdb_liaPBookEntryNumGet(int n_Handset, uint8_t *pu8_Count) {
+    LiaCashView *view = pbook::view_of(n_Handset);
+    bool ok = false;
+    int count = 0;
+    if (view != nullptr) {
+        pst_CurCashView = view;
+        count = pbook::entry_count(n_Handset, ok);
+    }
+    if (pu8_Count != nullptr) *pu8_Count = ok ? static_cast<uint8_t>(count) : 0;  // one byte: modulo 256
+    return ok ? 1 : 0;
+}
+
+DECTLIA_API int ifdb_liaPBookEntryTotalNumGet(uint8_t *pu8_Total) {
+    std::array<char, 512> sz_SqlCmd{};
+    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "SELECT COUNT(ID) AS total FROM %s",
+                  ifdb_liaTableNameGet(IFDB_TABLE_PBOOK));
+    bool ok = false;
+    const int total = pbook::query_int(sz_SqlCmd.data(), ok);
+    if (pu8_Total != nullptr) *pu8_Total = static_cast<uint8_t>(total);
+    return ok ? 1 : 0;
+}
+
+DECTLIA_API LiaCashView *_ifdb_liaCurHSCashViewGet(int n_Handset) { return pbook::view_of(n_Handset); }
+
+DECTLIA_API void _ifdb_liaPrintCashView(void) {
+    const LiaCashView *view = pst_CurCashView;
+    if (view == nullptr || view->u8_Start == 0) return;  // an empty view prints nothing
+    for (int i = 0; i < pbook::kViewSlots && view->u8_Start + i <= view->u8_End; ++i) {
+        std::array<char, 80> sz_Info{};
+        std::snprintf(sz_Info.data(), sz_Info.size(), "[%d]: u8_EntryIndex[%d] = %d", view->u8_Start + i, i,
+                      view->u8_EntryIndex[i]);
+        pbook::kModule.info(sz_Info.data());
+    }
+}
+
+DECTLIA_API char *_ifdb_liaPBookFromHSCreate(int n_Handset, const char *psz_Column) {
+    auto &text = pbook::g_state.sz_PBookFromHS;
+    text.fill('\0');
+    std::snprintf(text.data(), text.size(),
+                  "(SELECT %s FROM tbl_pbook WHERE ACCRIGHTS LIKE '%%%d%%' " DECTLIA_PBOOK_ORDER_BY ")",
+                  psz_Column != nullptr ? psz_Column : psz_PBookFields[PB_ID], n_Handset);
+    return text.data();
+}
+
+DECTLIA_API int _ifdb_PositionIndexGet(int n_Handset, int n_EntryId) {
+    return pbook::position_of(n_Handset, n_EntryId);
+}
+
+DECTLIA_API int _ifdb_EntryIdGet(int n_Handset, int n_Position) { return pbook::entry_id_at(n_Handset, n_Position); }
+
+DECTLIA_API int _ifdb_CallbackFuncPosIndexGet(void *pv_Arg, int n_Columns, char **ppsz_Values, char **) {
+    const char *id = n_Columns >= 1 ? ppsz_Values[0] : nullptr;
+    if (id == nullptr || id[0] == '\0') {
+        pbook::kModule.say("strlen is 0");
+        return 4;
+    }
+    ++pbook::g_state.u16_RowCounter;
+    if (core::to_int(id) == *static_cast<const int *>(pv_Arg)) {
+        _ifdb_SqlCallbackRetValueSet(IFDB_SQL_WALK_DONE);
+        return IFDB_SQL_WALK_DONE;
+    }
+    _ifdb_SqlCallbackRetValueSet(0);
+    return 0;
+}
+
+DECTLIA_API int _ifdb_CallbackFuncEntryIndexGet(void *pv_Arg, int, char **, char **) {
+    if (++pbook::g_state.u16_RowCounter == *static_cast<const int *>(pv_Arg)) {
+        _ifdb_SqlCallbackRetValueSet(IFDB_SQL_WALK_DONE);
+        return IFDB_SQL_WALK_DONE;
+    }
+    return 0;
+}
+
+DECTLIA_API int ifdb_liaPBookEntryGet(int n_Handset, ListAccessParam *param_listaccess) {
+    return param_listaccess != nullptr ? pbook::entry_get(n_Handset, *param_listaccess) : 0;
+}
+
+DECTLIA_API int _ifdb_CallbackPBookEntryGet(void *pv_Arg, int n_Columns, char **ppsz_Values, char **) {
+    auto *param = static_cast<ListAccessParam *>(pv_Arg);
+    auto &st = pbook::g_state;
+    const int position = ++st.u16_RowCounter;
+    const char *lname = pbook::column(ppsz_Values, n_Columns, PB_LAST_NAME);
+
+    if (position < param->u8_StartIndex) {
+        if (param->u8_StartIndex > 1 && position == param->u8_StartIndex - 1) st.sz_LastLetter[0] = lname[0];
+        return 0;
+    }
+    if (position > param->u8_EndIndex) {
+        --st.u16_RowCounter;
+        _ifdb_SqlCallbackRetValueSet(IFDB_SQL_WALK_DONE);
+        return 4;
+    }
+
+    uint8_t *data = param->pu8_Data;
+    int pos = param->u16_DataLen;
+    pos = _ifdb_liaDataPack(data, pos, pbook::kFieldEntry, "", 0, 0);
+    pos = pbook::pack_marked(data, pos, pbook::kFieldLastName, lname);
+    pos = pbook::pack_marked(data, pos, pbook::kFieldFirstName, pbook::column(ppsz_Values, n_Columns, PB_FIRST_NAME));
+    pos = pbook::pack_cut(data, pos, pbook::kFieldHome, pbook::column(ppsz_Values, n_Columns, PB_HOME));
+    pos = pbook::pack_cut(data, pos, pbook::kFieldOffice, pbook::column(ppsz_Values, n_Columns, PB_OFFICE));
+    pos = pbook::pack_cut(data, pos, pbook::kFieldMobile, pbook::column(ppsz_Values, n_Columns, PB_MOBILE));
+    param->u16_DataLen = static_cast<uint16_t>(pos);
+
+    if (pst_CurCashView != nullptr)
+        pbook::view_slot_update(*pst_CurCashView, *param, core::to_int(pbook::column(ppsz_Values, n_Columns, PB_ID)));
+
+    const bool new_letter = st.sz_LastLetter[0] == '\0' || (param->u8_StartIndex == 1 && position == 1) ||
+                            pbook::ascii_upper(lname[0]) != pbook::ascii_upper(st.sz_LastLetter[0]);
+    if (new_letter) st.sz_LastLetter[0] = lname[0];
+    if (pst_CurCashView != nullptr) pst_CurCashView->u8_NewLetter = new_letter ? 1 : 0;
+
+    pos = _ifdb_liaDataPack(data, pos, pbook::kFieldNewLetter, new_letter ? "1" : "0", 1, 1);
+    param->u16_DataLen = static_cast<uint16_t>(pos);
+    return 0;
+}
+
+DECTLIA_API int ifdb_liaPBookEntryBeginningWithLetterSearch(int n_Handset, ListAccessParam *param_listaccess) {
+    return param_listaccess != nullptr ? pbook::letter_search(n_Handset, *param_listaccess) : 0;
+}
+
+}  // extern "C"

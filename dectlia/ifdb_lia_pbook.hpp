@@ -1,0 +1,105 @@
+// ifdb_lia_pbook.hpp - internal interface of the phonebook: the process-wide phonebook state,
+// the handset order, the cash-view maintenance steps of a read and the position/id lookups.
+//
+// Statements here are built only from integers and the library's own column names; caller
+// texts (search letters, names) are always bound as parameters.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "dectlia.h"
+#include "diag.hpp"
+
+namespace dectlia::pbook {
+
+inline constexpr diag::Module kModule{"dectlia/ifdb_lia_pbook"};
+
+// The one handset order of every statement over a handset's list. The entry ID is the last
+// key, so that equal names keep the same order in a read, a lookup and a delete. (A macro as
+// well, so that statement formats can take it in by literal concatenation.)
+#define DECTLIA_PBOOK_ORDER_BY "ORDER BY LNAME COLLATE NOCASE ASC, FNAME ASC, ID ASC"
+inline constexpr std::string_view kOrderBy = DECTLIA_PBOOK_ORDER_BY;
+
+inline constexpr int kHandsets = 8;
+inline constexpr int kViewSlots = LIA_CASH_VIEW_SLOTS;
+
+// Field ids of the phonebook records.
+inline constexpr std::uint8_t kFieldHome = 19;
+inline constexpr std::uint8_t kFieldOffice = 20;
+inline constexpr std::uint8_t kFieldMobile = 21;
+inline constexpr std::uint8_t kFieldLastName = 23;
+inline constexpr std::uint8_t kFieldFirstName = 24;
+inline constexpr std::uint8_t kFieldEntry = 35;
+inline constexpr std::uint8_t kFieldNewLetter = 45;
+inline constexpr std::uint8_t kFieldShareAll = 46;
+inline constexpr std::uint8_t kFieldShareOne = 47;
+
+// Width of the name and number fields of a packed entry.
+inline constexpr int kReadFieldWidth = 18;
+
+// Position lookup result when the id is not in the handset's list.
+inline constexpr int kNoPosition = 0xFFFF;
+
+// How the running read updates the slots of the view (internal; may differ from the view's
+// u8_Mode when the read is not one of the steps that keep a prepend/append view exact).
+enum class SlotUpdate : std::uint8_t { Prepend, Append, Refill };
+
+// What the view preparation decided for the read in progress.
+struct ReadPlan {
+    bool active = false;  // a read is running: its visitor may update the view's slots
+    SlotUpdate update = SlotUpdate::Refill;
+    bool fill_empty = false;  // append of the window 1..7 into an empty view
+    bool slots_written = false;
+};
+
+// The process-wide phonebook state, zero when the library is loaded.
+struct State {
+    std::uint16_t u16_RowCounter = 0;           // running row index of the counting visitors
+    std::array<char, 2> sz_LastLetter{};        // initial of the entry before the next one packed
+    std::uint8_t u8_AccRightLen = 0;            // length of the access-right string of a delete
+    std::array<char, 156> sz_PBookFromHS{};     // text built by _ifdb_liaPBookFromHSCreate
+    ReadPlan plan{};                            // the read in progress
+};
+
+extern State g_state;
+
+// Back to the state of a freshly loaded library (views and pst_CurCashView are not touched).
+void reset_state();
+
+// The view of a handset 1..8, or nullptr for any other number.
+LiaCashView *view_of(int handset);
+
+// The slot of the view that answers `position`, or -1 when the view does not hold it (empty
+// view, position outside the view, or a slot that caches nothing: 0).
+int cached_slot(const LiaCashView &view, int position);
+
+// The entries of a handset (full count, not cut to a byte); `ok` receives the statement result.
+int entry_count(int handset, bool &ok);
+
+// The position of an entry id in the handset's list, or kNoPosition.
+int position_of(int handset, int entry_id);
+
+// The id of the entry at a position of the handset's list (from the view when it holds the
+// position), 0 when there is none.
+int entry_id_at(int handset, int position);
+
+// The three steps by which a read maintains the view of the reading handset.
+void view_prepare(LiaCashView &view, const ListAccessParam &param);
+void view_slot_update(LiaCashView &view, const ListAccessParam &param, int entry_id);
+void view_complete(LiaCashView &view, ListAccessParam &param, bool succeeded, int packed);
+
+// The id as it can stand in a one-byte slot: the id itself for 1..255, 0 ("not cached") else.
+constexpr std::uint8_t slot_id(int entry_id) {
+    return (entry_id >= 1 && entry_id <= 255) ? static_cast<std::uint8_t>(entry_id) : 0;
+}
+
+// Reads the window of the parameter record for a handset (the body of ifdb_liaPBookEntryGet).
+int entry_get(int handset, ListAccessParam &param);
+
+// Finds the first entry whose last name begins with the record's search letter and reads the
+// seven entries from there (the body of ifdb_liaPBookEntryBeginningWithLetterSearch).
+int letter_search(int handset, ListAccessParam &param);
+
+}  // namespace dectlia::pbook
