@@ -11,33 +11,10 @@
 #include <vector>
 
 #include "dectlia.h"
+#include "fixture.hpp"
 
 namespace dectlia::test {
 namespace {
-
-class PageEnd {
-public:
-    explicit PageEnd(std::string_view data) {
-        page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        void *mem = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mem == MAP_FAILED || mprotect(static_cast<char *>(mem) + page_, page_, PROT_NONE) != 0) std::abort();
-        mem_ = static_cast<char *>(mem);
-        data_ = mem_ + page_ - data.size();
-        std::memcpy(data_, data.data(), data.size());
-    }
-    explicit PageEnd(const std::vector<std::uint8_t> &data)
-        : PageEnd(std::string_view(reinterpret_cast<const char *>(data.data()), data.size())) {}
-    ~PageEnd() { munmap(mem_, 2 * page_); }
-    PageEnd(const PageEnd &) = delete;
-    PageEnd &operator=(const PageEnd &) = delete;
-    const char *text() const { return data_; }
-    const std::uint8_t *u8() const { return reinterpret_cast<const std::uint8_t *>(data_); }
-
-private:
-    std::size_t page_ = 0;
-    char *mem_ = nullptr;
-    char *data_ = nullptr;
-};
 
 constexpr std::uint8_t kUnset = 0xEE;  // what the caller left in a record byte
 
@@ -86,7 +63,7 @@ TEST(DectDecodeTest, DateTextGivesDayMonthYearHourMinute) {
     for (const auto &c : cases) {
         PageEnd guarded(c.text);
         st_DectTimeDate record = {kUnset, kUnset, kUnset, kUnset, kUnset};
-        dectlia_parse_timedate_from_text(&record, guarded.text(), 0xA5);
+        dectlia_parse_timedate_from_text(&record, guarded.data(), 0xA5);
         EXPECT_EQ(as_array(record), c.record) << ::testing::PrintToString(std::string(c.text));
     }
 }

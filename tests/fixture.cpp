@@ -2,10 +2,12 @@
 #include "fixture.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -69,6 +71,17 @@ void Capture::stop() {
     err_ = drain(STDERR_FILENO, file_err_, saved_err_);
     active_ = false;
 }
+
+PageEnd::PageEnd(std::string_view data) {
+    page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void *mem = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mem == MAP_FAILED || mprotect(static_cast<char *>(mem) + page_, page_, PROT_NONE) != 0) std::abort();
+    mem_ = static_cast<char *>(mem);
+    data_ = mem_ + page_ - data.size();
+    std::memcpy(data_, data.data(), data.size());
+}
+
+PageEnd::~PageEnd() { munmap(mem_, 2 * page_); }
 
 void exec_sql(sqlite3 *db, const std::string &sql) {
     char *error = nullptr;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dectlia.h"
@@ -43,6 +45,25 @@ private:
     int file_out_ = -1, file_err_ = -1;
     bool active_ = false;
     std::string out_, err_;
+};
+
+// Bytes placed at the very end of a readable page, followed by an unreadable one: a read past
+// them faults, so a test of a reader of outside bytes shows any overrun as a crash.
+class PageEnd {
+public:
+    explicit PageEnd(std::string_view data);
+    explicit PageEnd(const std::vector<std::uint8_t> &data)
+        : PageEnd(std::string_view(reinterpret_cast<const char *>(data.data()), data.size())) {}
+    ~PageEnd();
+    PageEnd(const PageEnd &) = delete;
+    PageEnd &operator=(const PageEnd &) = delete;
+    const char *data() const { return data_; }
+    const std::uint8_t *u8() const { return reinterpret_cast<const std::uint8_t *>(data_); }
+
+private:
+    std::size_t page_ = 0;
+    char *mem_ = nullptr;
+    char *data_ = nullptr;
 };
 
 // Runs SQL on a connection of its own; fails the test on an error.

@@ -19,29 +19,6 @@ namespace {
 
 using namespace std::string_literals;
 
-// Bytes placed at the very end of a readable page, followed by an unreadable one: a read past
-// them faults.
-class PageEnd {
-public:
-    explicit PageEnd(std::string_view data) {
-        page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        void *mem = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mem == MAP_FAILED || mprotect(static_cast<char *>(mem) + page_, page_, PROT_NONE) != 0) std::abort();
-        mem_ = static_cast<char *>(mem);
-        data_ = mem_ + page_ - data.size();
-        std::memcpy(data_, data.data(), data.size());
-    }
-    ~PageEnd() { munmap(mem_, 2 * page_); }
-    PageEnd(const PageEnd &) = delete;
-    PageEnd &operator=(const PageEnd &) = delete;
-    const char *data() const { return data_; }
-
-private:
-    std::size_t page_ = 0;
-    char *mem_ = nullptr;
-    char *data_ = nullptr;
-};
-
 // One iconv conversion of a whole input; false when iconv refuses it.
 class Iconv {
 public:
