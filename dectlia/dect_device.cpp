@@ -181,9 +181,8 @@ extern "C" {
 DECTLIA_API int ifdb_liaAddDectDevEntry(int n_Id, const char *psz_Ipei, int n_Type, int n_Model) {
     const std::string ext = std::to_string(n_Id);
     const std::string name = "$1 " + ext;
-    const sql::Param ipei = psz_Ipei ? sql::Param(std::string_view(psz_Ipei)) : sql::Param(nullptr);
     return sql::run(pdb_mgnt, kInsertDevice,
-                    {std::int64_t{n_Id}, std::string_view(ext), ipei, std::int64_t{n_Model}, std::string_view(name),
+                    {std::int64_t{n_Id}, std::string_view(ext), sql::text(psz_Ipei), std::int64_t{n_Model}, std::string_view(name),
                      std::int64_t{n_Type}},
                     device_list::noop_visitor, nullptr)
         .rc;
@@ -210,8 +209,7 @@ DECTLIA_API void ifdb_liaResetDECTDevicelist(void) { run("DELETE FROM tbl_dectde
 DECTLIA_API int ifdb_liaUpdateDectDevEntry(int n_Id, int n_Field, const char *psz_Text) {
     const char *name = update_column(n_Field);
     if (name == nullptr) return SQLITE_ERROR;
-    const sql::Param text = psz_Text ? sql::Param(std::string_view(psz_Text)) : sql::Param(nullptr);
-    return sql::run(pdb_mgnt, format("update tbl_dectdev set %s=?1 where ID=%d", name, n_Id).data(), {text},
+    return sql::run(pdb_mgnt, format("update tbl_dectdev set %s=?1 where ID=%d", name, n_Id).data(), {sql::text(psz_Text)},
                     device_list::noop_visitor, nullptr)
         .rc;
 }

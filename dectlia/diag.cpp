@@ -13,8 +13,12 @@ void Module::say(const char *message, int value, std::source_location at) const 
     std::fprintf(stderr, "%s: %s, %d (%d)\n", name_, message, value, static_cast<int>(at.line()));
 }
 
-void Module::info(const char *text, std::source_location at) const {
-    std::fprintf(stderr, "%s: sz_Info = %s (%d)\n", name_, text, static_cast<int>(at.line()));
+void Module::say_text(const char *message, const char *text, std::source_location at) const {
+    std::fprintf(stderr, "%s: %s, %s (%d)\n", name_, message, text, static_cast<int>(at.line()));
+}
+
+void Module::show(const char *label, const char *text, std::source_location at) const {
+    std::fprintf(stderr, "%s: %s = %s (%d)\n", name_, label, text, static_cast<int>(at.line()));
 }
 
 void trace(const char *format, ...) {

@@ -19,8 +19,11 @@ public:
     void say(const char *message, std::source_location at = std::source_location::current()) const;
     // "%s: %s, %d (%d)\n" on standard error.
     void say(const char *message, int value, std::source_location at = std::source_location::current()) const;
-    // "%s: sz_Info = %s (%d)\n" on standard error.
-    void info(const char *text, std::source_location at = std::source_location::current()) const;
+    // "%s: %s, %s (%d)\n" on standard error: a message with a text value.
+    void say_text(const char *message, const char *text,
+                  std::source_location at = std::source_location::current()) const;
+    // "%s: %s = %s (%d)\n" on standard error: a named buffer and its text, such as sz_Info.
+    void show(const char *label, const char *text, std::source_location at = std::source_location::current()) const;
 
 private:
     const char *name_;

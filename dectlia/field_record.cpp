@@ -31,7 +31,9 @@ struct NumberText {
 
 extern "C" {
 
+// A null text (a NULL column handed on by a row visitor) is written as the empty text.
 DECTLIA_API int add_string(int n_Pos, uint8_t *pu8_Buffer, const char *psz_Text, uint8_t u8_FieldId) {
+    if (psz_Text == nullptr) psz_Text = "";
     const std::size_t len = std::strlen(psz_Text);
     uint8_t *at = pu8_Buffer + n_Pos;
     at[0] = u8_FieldId;
@@ -61,6 +63,7 @@ DECTLIA_API uint16_t add_field_dec_number(uint8_t *pu8_Dest, uint8_t u8_FieldId,
 }
 
 DECTLIA_API uint16_t add_field_string(uint8_t *pu8_Dest, uint8_t u8_FieldId, const char *psz_Text) {
+    if (psz_Text == nullptr) psz_Text = "";
     const std::size_t len = std::strlen(psz_Text);
     pu8_Dest[0] = u8_FieldId;
     std::memcpy(pu8_Dest + 1, psz_Text, len + 1);

@@ -93,7 +93,9 @@ DECTLIA_API struct sqlite3 *ifdb_liaOpenedDBGet(void) {
 
 DECTLIA_API void ifdb_liaDestroy(void) {
     if (pdb_mgnt != nullptr) {
-        sqlite3_close(pdb_mgnt);
+        // close_v2: a statement still open elsewhere (the host's, on the exported handle)
+        // defers the close instead of leaking the connection.
+        sqlite3_close_v2(pdb_mgnt);
         pdb_mgnt = nullptr;
     }
 }

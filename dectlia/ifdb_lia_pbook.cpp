@@ -350,7 +350,7 @@ DECTLIA_API void _ifdb_liaPrintCashView(void) {
         std::array<char, 80> sz_Info{};
         std::snprintf(sz_Info.data(), sz_Info.size(), "[%d]: u8_EntryIndex[%d] = %d", view->u8_Start + i, i,
                       view->u8_EntryIndex[i]);
-        pbook::kModule.info(sz_Info.data());
+        pbook::kModule.show("sz_Info", sz_Info.data());
     }
 }
 

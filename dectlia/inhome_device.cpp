@@ -93,10 +93,6 @@ inline constexpr const char *kFallbackDoorName = "Eingangstür (v)";
 
 using device_list::column;
 
-sql::Param text_param(const char *text) {
-    return text ? sql::Param(std::string_view(text)) : sql::Param(nullptr);
-}
-
 int count(std::initializer_list<const char *> statements) {
     int n = 0;
     for (const char *text : statements) device_list::count_rows(text, n);
@@ -227,7 +223,7 @@ DECTLIA_API int ifdb_inhomedevReadByExt(const char *psz_Ext, st_InhomeDevContain
         diag::trace("pst_Container = NULL!\n");
         return 0;
     }
-    const int rc = sql::run(pdb_mgnt, stmt::kByExt, {text_param(psz_Ext)}, container_visitor, pst_Container).rc;
+    const int rc = sql::run(pdb_mgnt, stmt::kByExt, {sql::text(psz_Ext)}, container_visitor, pst_Container).rc;
     if (rc != SQLITE_OK) {
         diag::trace("sqlite3 error:%d\n", rc);
         return 0;
@@ -246,7 +242,7 @@ DECTLIA_API int ifdb_liaLastDoorGet(void) {
 
 DECTLIA_API int ifdb_liaSearchDoorname(const char *psz_Ext, char *psz_Name) {
     psz_Name[0] = '\0';
-    const int rc = sql::run(pdb_mgnt, stmt::kDoorName, {text_param(psz_Ext)}, _if_db_get_value_cb, psz_Name).rc;
+    const int rc = sql::run(pdb_mgnt, stmt::kDoorName, {sql::text(psz_Ext)}, _if_db_get_value_cb, psz_Name).rc;
     if (psz_Name[0] == '\0') {
         if (psz_Ext != nullptr && psz_Ext[0] == 0x1E)
             core::copy_bounded(std::span<char>(psz_Name, kNameBuffer), kFallbackDoorName);

@@ -22,6 +22,10 @@ namespace dectlia::sql {
 using Param = std::variant<std::nullptr_t, std::int64_t, std::string_view>;
 using Params = std::span<const Param>;
 
+// A caller's zero-terminated text as a parameter; a null pointer is bound as SQL NULL.
+// Every text that comes from outside the library goes into statements this way.
+inline Param text(const char *value) { return value ? Param(std::string_view(value)) : Param(nullptr); }
+
 // Owns one prepared statement; finalizes it when it goes out of scope.
 class Statement {
 public:
@@ -52,7 +56,9 @@ struct Outcome {
 // callback sees each result row (column texts, NULL as a null pointer, column names); a
 // callback that returns non-zero stops with SQLITE_ABORT ("query aborted"); an empty text or
 // one of only blanks and comments succeeds. Parameters are bound by number into every
-// statement that has placeholders. A null `db` gives SQLITE_MISUSE and runs nothing.
+// statement that has placeholders. A null `db` gives SQLITE_MISUSE and runs nothing. Unlike
+// sqlite3_exec, a callback stop leaves the handle's own error state as it was (the outcome
+// carries "query aborted"), and empty-result callbacks are never made.
 Outcome run(sqlite3 *db, std::string_view text, Params params = {}, ifdb_RowCallback callback = nullptr,
             void *arg = nullptr);
 

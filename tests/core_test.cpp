@@ -1,5 +1,6 @@
 // Connection, command executor, callback result byte, first-column copy, last insert id,
 // table names and wipes.
+#include <cstdlib>
 #include <cstring>
 
 #include "fixture.hpp"
@@ -84,6 +85,49 @@ TEST_F(CoreTest, ExecutorRunsEveryStatementAndHandsRowsInCallbackForm) {
     EXPECT_EQ(seen.names, (std::vector<std::string>{"first", "b"}));
 }
 
+// A stop at the second row ends the walk: no third row, no later statement.
+TEST_F(CoreTest, AStopInTheMiddleOfAWalkEndsTheWholeText) {
+    struct Case {
+        bool done;
+        int result;
+        const char *out;
+    } cases[] = {{false, 0, "Error: query aborted\n"}, {true, 1, ""}};
+    for (const Case &c : cases) {
+        struct Walk {
+            int rows = 0;
+            bool done;
+        } walk{0, c.done};
+        auto stop_at_second = [](void *arg, int, char **, char **) -> int {
+            auto *w = static_cast<Walk *>(arg);
+            if (++w->rows < 2) return 0;
+            if (w->done) _ifdb_SqlCallbackRetValueSet(IFDB_SQL_WALK_DONE);
+            return 1;
+        };
+        Capture cap;
+        const int result = _ifdb_liaSQLCommandExec(
+            "SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3; INSERT INTO tbl_user(ID) VALUES(9)", stop_at_second, &walk);
+        cap.stop();
+        _ifdb_SqlCallbackRetValueReset();
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(cap.out(), c.out);
+        EXPECT_EQ(walk.rows, 2);
+        EXPECT_EQ(value("SELECT COUNT(*) FROM tbl_user"), "0");
+    }
+}
+
+TEST_F(CoreTest, EachStatementHandsItsOwnColumnNames) {
+    struct Names {
+        std::vector<std::vector<std::string>> per_row;
+    } names;
+    auto collect_names = [](void *arg, int n, char **, char **column_names) -> int {
+        std::vector<std::string> row(column_names, column_names + n);
+        static_cast<Names *>(arg)->per_row.push_back(row);
+        return 0;
+    };
+    ASSERT_EQ(_ifdb_liaSQLCommandExec("SELECT 1 AS a, 2 AS b; SELECT 3 AS c", collect_names, &names), 1);
+    EXPECT_EQ(names.per_row, (std::vector<std::vector<std::string>>{{"a", "b"}, {"c"}}));
+}
+
 TEST_F(CoreTest, StatementsAfterAFailureDoNotRun) {
     Capture cap;
     EXPECT_EQ(_ifdb_liaSQLCommandExec("INSERT INTO tbl_user(ID) VALUES(1); BOGUS; INSERT INTO tbl_user(ID) VALUES(2)",
@@ -114,6 +158,18 @@ TEST_F(CoreTest, FirstColumnCopyKeepsTheLastRowAndStopsOnEmpty) {
         EXPECT_EQ(_ifdb_liaSQLCommandExec(sql, _ifdb_CallbackFuncRetValueGet, dest), 0) << sql;
         cap.stop();
         EXPECT_STREQ(dest, "unchanged") << sql;
+        EXPECT_EQ(cap.out(), "Error: query aborted\n");
+    }
+}
+
+TEST_F(CoreTest, BoundedFirstColumnCopyStopsOnEmptyAndNull) {
+    for (const char *sql : {"SELECT ''", "SELECT NULL"}) {
+        char area[8] = "keep";
+        core::TextSlot slot{area, sizeof area};
+        Capture cap;
+        EXPECT_EQ(core::command_exec(sql, {}, core::copy_first_column, &slot), 0) << sql;
+        cap.stop();
+        EXPECT_STREQ(area, "keep") << sql;
         EXPECT_EQ(cap.out(), "Error: query aborted\n");
     }
 }
@@ -172,6 +228,8 @@ TEST_F(CoreTest, PlaceholdersDoNothing) {
 TEST(Connection, OpenCloseAndLazyDefault) {
     TempDir dir;
     const std::string path = dir.file("lazy.db");
+    const char *before = std::getenv("DECTLIA_DB");
+    const std::string saved = before ? before : "";
     ASSERT_EQ(setenv("DECTLIA_DB", path.c_str(), 1), 0);
     ifdb_liaDestroy();
     ifdb_liaDestroy();  // a second close does nothing
@@ -185,6 +243,9 @@ TEST(Connection, OpenCloseAndLazyDefault) {
     EXPECT_EQ(pdb_mgnt, nullptr);
     unsetenv("DECTLIA_DB");
     EXPECT_STREQ(core::default_db_path(), "/data/mgnt.db");
+    setenv("DECTLIA_DB", "", 1);
+    EXPECT_STREQ(core::default_db_path(), "/data/mgnt.db");  // an empty setting counts as none
+    if (before) setenv("DECTLIA_DB", saved.c_str(), 1);
 }
 
 TEST(Connection, ReopenClosesTheOldConnectionAndFailedOpenHoldsNone) {

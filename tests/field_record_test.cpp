@@ -65,6 +65,45 @@ TEST(FieldRecord, AddFieldWritersReturnLengths) {
     EXPECT_EQ(add_field_string(buf, 9, ""), 2);
 }
 
+TEST(FieldRecord, WritersTakeANullTextAsEmpty) {
+    uint8_t buf[8];
+    EXPECT_EQ(add_string(0, buf, nullptr, 32), 2);
+    EXPECT_EQ(bytes(buf, 2), field(32, ""));
+    EXPECT_EQ(add_field_string(buf, 33, nullptr), 2);
+    EXPECT_EQ(bytes(buf, 2), field(33, ""));
+}
+
+// The readers stop at the zero that ends a field: inputs end at a page boundary, so one byte
+// more would fault. Latin-9 bytes pass unchanged.
+TEST(FieldRecord, ReadersStopAtTheEndingZero) {
+    const std::string latin9 = "M\xFCller\x85";
+    {
+        PageEnd rec(field(23, latin9));
+        char dest[16] = {};
+        EXPECT_EQ(extract_string(0, rec.u8(), dest, 23), static_cast<int>(latin9.size()) + 2);
+        EXPECT_EQ(std::string(dest), latin9);
+    }
+    {
+        PageEnd text(latin9 + '\0');
+        char dest[16];
+        EXPECT_EQ(parse_string(text.u8(), dest, 255), static_cast<int>(latin9.size()) + 1);
+        EXPECT_EQ(std::string(dest), latin9);
+    }
+    {
+        PageEnd dec(std::string("12ab\0", 5));
+        int v = 0;
+        EXPECT_EQ(parse_dec_number(dec.u8(), &v), 5);
+        EXPECT_EQ(v, 12);
+        PageEnd hex(std::string("0x1f\0", 5));
+        unsigned u = 0;
+        EXPECT_EQ(parse_hex_number(hex.u8(), &u), 5);
+        EXPECT_EQ(u, 31u);
+    }
+    uint8_t buf[16];
+    EXPECT_EQ(add_string(0, buf, latin9.c_str(), 23), static_cast<int>(latin9.size()) + 2);
+    EXPECT_EQ(bytes(buf, latin9.size() + 2), field(23, latin9));
+}
+
 TEST(FieldRecord, ExtractStringStepsFieldByField) {
     const std::string rec = field(35, "") + field(33, "12") + field(32, "x") + '\0';
     const auto *buf = reinterpret_cast<const uint8_t *>(rec.data());

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "schema.hpp"
@@ -97,7 +98,8 @@ std::vector<std::vector<std::string>> query_rows(sqlite3 *db, const std::string 
         ADD_FAILURE() << sqlite3_errmsg(db) << " in: " << sql;
         return rows;
     }
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         std::vector<std::string> row;
         for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
             const unsigned char *v = sqlite3_column_text(stmt, c);
@@ -105,6 +107,7 @@ std::vector<std::vector<std::string>> query_rows(sqlite3 *db, const std::string 
         }
         rows.push_back(std::move(row));
     }
+    if (rc != SQLITE_DONE) ADD_FAILURE() << sqlite3_errmsg(db) << " in: " << sql;
     sqlite3_finalize(stmt);
     return rows;
 }
@@ -118,12 +121,36 @@ void DbTest::SetUp() {
     db_path_ = dir_.file("mgnt.db");
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(db_path_.c_str(), &db), SQLITE_OK);
-    exec_sql(db, schema::kSql);
+    ASSERT_NO_FATAL_FAILURE(exec_sql(db, schema::kSql));
     sqlite3_close(db);
     ASSERT_EQ(ifdb_liaInitialize(db_path_.c_str()), 0);
     _ifdb_SqlCallbackRetValueReset();
 }
 
 void DbTest::TearDown() { ifdb_liaDestroy(); }
+
+namespace {
+
+// Points the library's default database at a temporary folder for the whole test run, so that
+// no test can reach /data/mgnt.db through ifdb_liaOpenedDBGet.
+class DefaultDbEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        dir_ = std::make_unique<TempDir>();
+        setenv("DECTLIA_DB", dir_->file("default.db").c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("DECTLIA_DB");
+        dir_.reset();
+    }
+
+private:
+    std::unique_ptr<TempDir> dir_;
+};
+
+[[maybe_unused]] ::testing::Environment *const kDefaultDb =
+    ::testing::AddGlobalTestEnvironment(new DefaultDbEnvironment);
+
+}  // namespace
 
 }  // namespace dectlia::test

@@ -30,8 +30,18 @@ run(1 "does not exist" ${LIACTL} check "${dir}/none.db")
 execute_process(COMMAND sqlite3 "${dir}/bad.db"
                 "CREATE TABLE tbl_pbook (ID INTEGER PRIMARY KEY, FNAME, LNAME, HOME, OFFICE, MOBILE, ACCRIGHTS, ATTRIBUTE)"
                 RESULT_VARIABLE rc)
-if(rc EQUAL 0)
-  run(1 "tbl_pbook: column 2 is FNAME, the library expects LNAME" ${LIACTL} check "${dir}/bad.db")
-  run(1 "tbl_dectdev: missing" ${LIACTL} check "${dir}/bad.db")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the sqlite3 command-line tool is needed for this test")
 endif()
+run(1 "tbl_pbook: column 2 is FNAME, the library expects LNAME" ${LIACTL} check "${dir}/bad.db")
+run(1 "tbl_dectdev: missing" ${LIACTL} check "${dir}/bad.db")
+
+# A phonebook whose ID is not the integer primary key cannot number new entries.
+execute_process(COMMAND sqlite3 "${dir}/nokey.db"
+                "CREATE TABLE tbl_pbook (ID TEXT, LNAME, FNAME, HOME, OFFICE, MOBILE, ACCRIGHTS, ATTRIBUTE)")
+run(1 "tbl_pbook: column 1 ID is not the INTEGER PRIMARY KEY" ${LIACTL} check "${dir}/nokey.db")
+
+# init fails plainly when it cannot create the file.
+file(MAKE_DIRECTORY "${dir}/ro")
+run(1 "cannot create" ${LIACTL} init "${dir}/ro/missing-folder/mgnt.db")
 file(REMOVE_RECURSE "${dir}")

@@ -16,16 +16,20 @@
 
 namespace {
 
-// What the library expects of one table: its column names by position. An empty name
-// accepts any column; `alternatives` lists names that may stand at either of two places.
-struct TableSpec {
+// What the library expects of one table: its column names by position. An empty name accepts
+// any column; "A|B" accepts either name. `types` are the declared types where they are fixed
+// (the caller-list reorganization re-creates tbl_clist with exactly these).
+struct TableShape {
     const char *table;
     std::vector<std::string_view> columns;
+    std::vector<std::string_view> types = {};
 };
 
-const std::vector<TableSpec> kTables = {
+const std::vector<TableShape> kTables = {
     {"tbl_user", {"ID", "", "", "", ""}},
-    {"tbl_clist", {"ID", "TDATE", "CALLERID", "DEVICE", "VALIDITY", "TYPE"}},
+    {"tbl_clist",
+     {"ID", "TDATE", "CALLERID", "DEVICE", "VALIDITY", "TYPE"},
+     {"integer", "text", "text", "text", "integer", "integer"}},
     {"tbl_pbook", {"ID", "LNAME", "FNAME", "HOME", "OFFICE", "MOBILE", "ACCRIGHTS", "ATTRIBUTE"}},
     {"tbl_inhomedev", {"ID", "EXT", "KINDOF", "NAME", "CALLCODE", "SCOPESCREEN|APPSCREEN", "SCOPESCREEN|APPSCREEN",
                        "CAMERA"}},
@@ -51,11 +55,21 @@ bool accepts(std::string_view expected, std::string_view actual) {
     }
 }
 
-int collect_column_name(void *arg, int n_columns, char **values, char **names) {
-    auto *out = static_cast<std::vector<std::string> *>(arg);
+// One row of PRAGMA table_info.
+struct Column {
+    std::string name, type;
+    bool primary_key = false;
+};
+
+int collect_column(void *arg, int n_columns, char **values, char **names) {
+    Column column;
     for (int c = 0; c < n_columns; ++c) {
-        if (std::strcmp(names[c], "name") == 0) out->emplace_back(values[c] ? values[c] : "");
+        const char *v = values[c] ? values[c] : "";
+        if (std::strcmp(names[c], "name") == 0) column.name = v;
+        if (std::strcmp(names[c], "type") == 0) column.type = v;
+        if (std::strcmp(names[c], "pk") == 0) column.primary_key = std::strcmp(v, "1") == 0;
     }
+    static_cast<std::vector<Column> *>(arg)->push_back(column);
     return 0;
 }
 
@@ -81,9 +95,13 @@ int init(const char *path) {
         ifdb_liaDestroy();
         return 1;
     }
-    const int ok = _ifdb_liaSQLCommandExec(dectlia::schema::kSql, nullptr, nullptr);
+    // All tables or none: a file that failed half-way is removed, so init can be run again.
+    const int ok = _ifdb_liaSQLCommandExec("BEGIN", nullptr, nullptr) &&
+                   _ifdb_liaSQLCommandExec(dectlia::schema::kSql, nullptr, nullptr) &&
+                   _ifdb_liaSQLCommandExec("COMMIT", nullptr, nullptr);
     ifdb_liaDestroy();
     if (!ok) {
+        std::remove(path);
         std::fprintf(stderr, "liactl: could not create the tables in %s\n", path);
         return 1;
     }
@@ -102,46 +120,59 @@ int check(const char *path) {
         return 1;
     }
     int problems = 0;
-    for (const TableSpec &spec : kTables) {
-        std::vector<std::string> columns;
-        const std::string pragma = std::string("PRAGMA table_info(") + spec.table + ")";
-        if (!_ifdb_liaSQLCommandExec(pragma.c_str(), collect_column_name, &columns)) {
-            std::printf("%s: cannot be read\n", spec.table);
+    for (const TableShape &want : kTables) {
+        std::vector<Column> columns;
+        const std::string pragma = std::string("PRAGMA table_info(") + want.table + ")";
+        if (!_ifdb_liaSQLCommandExec(pragma.c_str(), collect_column, &columns)) {
+            std::printf("%s: cannot be read\n", want.table);
             ++problems;
             continue;
         }
         if (columns.empty()) {
-            std::printf("%s: missing\n", spec.table);
+            std::printf("%s: missing\n", want.table);
             ++problems;
             continue;
         }
         bool table_ok = true;
-        if (columns.size() != spec.columns.size()) {
-            std::printf("%s: has %zu columns, the library expects %zu\n", spec.table, columns.size(),
-                        spec.columns.size());
+        if (columns.size() != want.columns.size()) {
+            std::printf("%s: has %zu columns, the library expects %zu\n", want.table, columns.size(),
+                        want.columns.size());
             table_ok = false;
         }
-        for (std::size_t i = 0; i < std::min(columns.size(), spec.columns.size()); ++i) {
-            if (!accepts(spec.columns[i], columns[i])) {
-                std::printf("%s: column %zu is %s, the library expects %.*s\n", spec.table, i + 1,
-                            columns[i].c_str(), static_cast<int>(spec.columns[i].size()), spec.columns[i].data());
+        for (std::size_t i = 0; i < std::min(columns.size(), want.columns.size()); ++i) {
+            if (!accepts(want.columns[i], columns[i].name)) {
+                std::printf("%s: column %zu is %s, the library expects %.*s\n", want.table, i + 1,
+                            columns[i].name.c_str(), static_cast<int>(want.columns[i].size()),
+                            want.columns[i].data());
+                table_ok = false;
+            }
+            if (i < want.types.size() && !same_name(want.types[i], columns[i].type)) {
+                std::printf("%s: column %zu %s is declared %s, the library expects %.*s\n", want.table, i + 1,
+                            columns[i].name.c_str(), columns[i].type.c_str(), static_cast<int>(want.types[i].size()),
+                            want.types[i].data());
                 table_ok = false;
             }
         }
-        if (std::strcmp(spec.table, "tbl_appdev") == 0) {
+        // New rows are numbered by SQLite: the first column must be the integer primary key.
+        if (!columns.empty() && !(columns[0].primary_key && same_name(columns[0].type, "INTEGER"))) {
+            std::printf("%s: column 1 %s is not the INTEGER PRIMARY KEY\n", want.table, columns[0].name.c_str());
+            table_ok = false;
+        }
+        if (std::strcmp(want.table, "tbl_appdev") == 0) {
             for (std::string_view named : kAppdevNamed) {
                 if (std::none_of(columns.begin(), columns.end(),
-                                 [&](const std::string &c) { return same_name(c, named); })) {
-                    std::printf("%s: has no column %.*s\n", spec.table, static_cast<int>(named.size()), named.data());
+                                 [&](const Column &c) { return same_name(c.name, named); })) {
+                    std::printf("%s: has no column %.*s\n", want.table, static_cast<int>(named.size()), named.data());
                     table_ok = false;
                 }
             }
         }
-        if (std::strcmp(spec.table, "tbl_inhomedev") == 0 && columns.size() >= 7 && same_name(columns[5], columns[6])) {
-            std::printf("%s: columns 6 and 7 must be SCOPESCREEN and APPSCREEN\n", spec.table);
+        if (std::strcmp(want.table, "tbl_inhomedev") == 0 && columns.size() >= 7 &&
+            same_name(columns[5].name, columns[6].name)) {
+            std::printf("%s: columns 6 and 7 must be SCOPESCREEN and APPSCREEN\n", want.table);
             table_ok = false;
         }
-        if (table_ok) std::printf("%s: ok\n", spec.table);
+        if (table_ok) std::printf("%s: ok\n", want.table);
         else ++problems;
     }
     ifdb_liaDestroy();
