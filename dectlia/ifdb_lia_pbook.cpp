@@ -265,22 +265,20 @@ int letter_search(int handset, ListAccessParam &param) {
         return 0;
     }
 
-    // The letter followed by "%", LIKE's wildcards and its escape character taken literally.
-    const char letter = ascii_upper(param.sz_SearchText[0]);
-    std::array<char, 4> pattern{};
-    std::size_t n = 0;
-    if (letter == '%' || letter == '_' || letter == '\\') pattern[n++] = '\\';
-    pattern[n++] = letter;
-    pattern[n++] = '%';
+    // The last name's first byte is compared with the letter itself, in upper and lower case
+    // for ASCII letters: LIKE would take % and _ as wildcards and read Latin-9 bytes as broken
+    // UTF-8, so that every letter above 0x7F matched every other.
+    const char upper = ascii_upper(param.sz_SearchText[0]);
+    const char lower = (upper >= 'A' && upper <= 'Z') ? static_cast<char>(upper - 'A' + 'a') : upper;
 
     Statement sz_SqlCmd{};
     std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(),
-                  "SELECT ID FROM tbl_pbook WHERE ACCRIGHTS LIKE '%%%d%%' AND LNAME LIKE ?1 ESCAPE '\\' "
-                  DECTLIA_PBOOK_ORDER_BY " LIMIT 1",
+                  "SELECT ID FROM tbl_pbook WHERE ACCRIGHTS LIKE '%%%d%%' AND substr(CAST(LNAME AS BLOB), 1, 1) "
+                  "IN (CAST(?1 AS BLOB), CAST(?2 AS BLOB)) " DECTLIA_PBOOK_ORDER_BY " LIMIT 1",
                   handset);
     NumberText value{};
     core::TextSlot slot{value.data(), value.size()};
-    const int ok = core::command_exec(sz_SqlCmd.data(), {std::string_view(pattern.data(), n)},
+    const int ok = core::command_exec(sz_SqlCmd.data(), {std::string_view(&upper, 1), std::string_view(&lower, 1)},
                                       core::copy_first_column, &slot);
     if (!ok || value[0] == '\0') {
         param.u8_EntryNum = 0;

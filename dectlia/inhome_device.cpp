@@ -3,6 +3,7 @@
 // value callback and the default installation. Caller texts are bound, never put into SQL.
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <span>
 #include <string>
 
@@ -147,7 +148,7 @@ int door_device(void *arg, int n, char **values, std::size_t width) {
 // The trace never shows the value of the column PWD.
 int copy_value(char *buffer, std::size_t size, int n, char **values, char **names) {
     const char *name = (n > 0 && names[0] != nullptr) ? names[0] : "";
-    const bool secret = std::strcmp(name, "PWD") == 0;
+    const bool secret = strcasecmp(name, "PWD") == 0;  // however the statement spells it
     diag::trace("%s argv[0]:'%s' azColName[0]:'%s' max BufferSize:%d\n", "_if_db_get_value_cb",
                 secret ? "" : column(n, values, 0), name, static_cast<int>(size));
     if (n < 1 || values[0] == nullptr) return 1;
@@ -159,7 +160,7 @@ std::size_t value_buffer_size(const char *column_name) {
     if (column_name == nullptr) return kOtherBuffer;
     if (std::strcmp(column_name, "LNAME") == 0) return kLnameBuffer;
     if (std::strcmp(column_name, "NAME") == 0) return kNameBuffer;
-    if (std::strcmp(column_name, "PWD") == 0) return kPwdBuffer;
+    if (strcasecmp(column_name, "PWD") == 0) return kPwdBuffer;
     return kOtherBuffer;
 }
 
@@ -228,7 +229,7 @@ DECTLIA_API int ifdb_inhomedevReadByExt(const char *psz_Ext, st_InhomeDevContain
         diag::trace("sqlite3 error:%d\n", rc);
         return 0;
     }
-    return pst_Container->n_Count;
+    return pst_Container->n_Count < 0 ? 0 : pst_Container->n_Count;  // a count below 0 means nothing
 }
 
 // The ID is read as a whole number, so that last doors with IDs of three digits and more are

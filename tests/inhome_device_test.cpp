@@ -436,6 +436,8 @@ TEST(ValueCallback, CopiesAreBoundedByTheColumnName) {
          "max BufferSize:30\n"},
         {"PWD", "secret-password-of-thirty-chars", 0, "secret-password-of-thir",
          "_if_db_get_value_cb argv[0]:'' azColName[0]:'PWD' max BufferSize:24\n"},
+        // A password stays hidden however the statement spells the column.
+        {"pwd", "secret", 0, "secret", "_if_db_get_value_cb argv[0]:'' azColName[0]:'pwd' max BufferSize:24\n"},
         {"ID", "12345", 0, "12", "_if_db_get_value_cb argv[0]:'12345' azColName[0]:'ID' max BufferSize:3\n"},
         {"NAME", nullptr, 1, "unchanged", "_if_db_get_value_cb argv[0]:'' azColName[0]:'NAME' max BufferSize:30\n"},
     };

@@ -526,6 +526,45 @@ TEST_F(PBookTest, LetterSearch) {
     }
 }
 
+// Latin-9 initials are matched byte for byte, also without the order index (databases made
+// by other programs lack it).
+TEST_F(PBookTest, LetterSearchMatchesLatin9InitialsExactly) {
+    exec("DROP INDEX idx_pbook_order");
+    add({{1, "Adam"}, {2, "\xC4n"}, {3, "\xD6l"}, {4, "Zed"}});
+    // Handset order (bytes after the ASCII letters): Adam, Zed, \xC4n, \xD6l.
+    const struct {
+        const char *letter;
+        int result, position;
+    } cases[] = {{"\xC4", 1, 3}, {"\xD6", 1, 4}, {"\xE4", 0, 0}, {"\xDC", 0, 0}, {"z", 1, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.letter)));
+        ifdb_liaPBookOpen(1, nullptr);
+        ListAccessParam param{};
+        param.u8_FieldId = 23;
+        param.pu8_Data = buffer_;
+        std::strcpy(param.sz_SearchText, c.letter);
+        EXPECT_EQ(ifdb_liaPBookEntryBeginningWithLetterSearch(1, &param), c.result);
+        if (c.result) {
+            EXPECT_EQ(param.u8_Position, c.position);
+        }
+    }
+}
+
+// A search leaves the view in refill mode even when the handset never opened it.
+TEST_F(PBookTest, LetterSearchSwitchesANeverOpenedViewToRefill) {
+    add_numbered(12);
+    read(1, 2, 8);  // a never-opened view goes to append mode
+    ASSERT_EQ(st_liaCashView[0].u8_Mode, CASH_VIEW_APPEND);
+    ListAccessParam param{};
+    param.u8_FieldId = 23;
+    param.pu8_Data = buffer_;
+    std::strcpy(param.sz_SearchText, "n");
+    ASSERT_EQ(ifdb_liaPBookEntryBeginningWithLetterSearch(1, &param), 1);
+    EXPECT_EQ(st_liaCashView[0].u8_Mode, CASH_VIEW_REFILL);
+    EXPECT_EQ(st_liaCashView[0].u8_Start, param.u8_Position);
+    EXPECT_EQ(param.u8_EntryId, st_liaCashView[0].u8_End);
+}
+
 TEST_F(PBookTest, LetterSearchRefusals) {
     add({{1, "Adam"}});
     struct Case {
