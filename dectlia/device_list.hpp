@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "dectlia.h"
+#include "sql.hpp"
 
 namespace dectlia::device_list {
 
@@ -25,9 +26,8 @@ int count_reader(void *arg, int n_columns, char **values, char **names);
 int inhome_row_visitor(void *arg, int n_columns, char **values, char **names);
 
 // Column `i` of a row as a text; a NULL value or a column the row does not have reads as "".
-inline const char *column(int n_columns, char **values, int i) {
-    return (i < n_columns && values[i] != nullptr) ? values[i] : "";
-}
+using sql::column_text;
+inline const char *column(int n_columns, char **values, int i) { return column_text(n_columns, values, i); }
 
 // True when the cursor's running index lies in its window (both ends included).
 inline bool in_window(const ifdb_ReadCursor &cursor) {

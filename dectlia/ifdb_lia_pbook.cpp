@@ -34,9 +34,7 @@ constexpr char ascii_upper(char c) {
 }
 
 // A column of a row as text; SQL NULL and missing columns are the empty text.
-const char *column(char **values, int n_columns, int index) {
-    return (index < n_columns && values[index] != nullptr) ? values[index] : "";
-}
+const char *column(char **values, int n_columns, int index) { return sql::column_text(n_columns, values, index); }
 
 // Runs a statement whose first column is one integer; 0 when no row came back.
 int query_int(const char *text, bool &ok) {

@@ -26,6 +26,12 @@ using Params = std::span<const Param>;
 // Every text that comes from outside the library goes into statements this way.
 inline Param text(const char *value) { return value ? Param(std::string_view(value)) : Param(nullptr); }
 
+// Column `i` of a row handed to a row callback, as text: SQL NULL and a column the row does
+// not have read as the empty text.
+inline const char *column_text(int n_columns, char **values, int i) {
+    return (i >= 0 && i < n_columns && values[i] != nullptr) ? values[i] : "";
+}
+
 // Owns one prepared statement; finalizes it when it goes out of scope.
 class Statement {
 public:
