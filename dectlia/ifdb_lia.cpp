@@ -44,6 +44,13 @@ int copy_first_column(void *slot, int n_columns, char **values, char **) {
     return 0;
 }
 
+int query_int(std::string_view text, bool &ok) {
+    std::array<char, 24> value{};
+    TextSlot slot{value.data(), value.size()};
+    ok = command_exec(text, {}, copy_first_column, &slot) == 1;
+    return ok ? to_int(value.data()) : 0;
+}
+
 void copy_bounded(std::span<char> dest, std::string_view text) noexcept {
     if (dest.empty()) return;
     const std::size_t n = text.size() < dest.size() - 1 ? text.size() : dest.size() - 1;
@@ -123,10 +130,8 @@ DECTLIA_API int _ifdb_liaLastInsertIdGet(int n_TableIndex) {
     if (table == nullptr) return 0;
     std::array<char, 512> sz_SqlCmd{};
     std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "SELECT last_insert_rowid() AS newid FROM %s", table);
-    std::array<char, 24> value{};
-    core::TextSlot slot{value.data(), value.size()};
-    if (!core::command_exec(sz_SqlCmd.data(), {}, core::copy_first_column, &slot)) return 0;
-    return core::to_int(value.data());
+    bool ok = false;
+    return core::query_int(sz_SqlCmd.data(), ok);
 }
 
 DECTLIA_API const char *ifdb_liaTableNameGet(unsigned int u32_TableIndex) {

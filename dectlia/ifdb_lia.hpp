@@ -40,6 +40,11 @@ struct TextSlot {
 // empty first value), but copying at most slot.size - 1 bytes and always terminating.
 int copy_first_column(void *slot, int n_columns, char **values, char **names);
 
+// Runs `text` through the command executor and reads its first column (of the last row) as an
+// integer, through a slot wide enough for any integer; 0 when no row came back. `ok` receives
+// whether the executor reported success.
+int query_int(std::string_view text, bool &ok);
+
 // Copies `text` into `dest` (at most dest.size() - 1 bytes) and terminates it.
 void copy_bounded(std::span<char> dest, std::string_view text) noexcept;
 

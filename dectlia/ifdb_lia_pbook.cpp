@@ -36,13 +36,7 @@ constexpr char ascii_upper(char c) {
 // A column of a row as text; SQL NULL and missing columns are the empty text.
 const char *column(char **values, int n_columns, int index) { return sql::column_text(n_columns, values, index); }
 
-// Runs a statement whose first column is one integer; 0 when no row came back.
-int query_int(const char *text, bool &ok) {
-    NumberText value{};
-    core::TextSlot slot{value.data(), value.size()};
-    ok = core::command_exec(text, {}, core::copy_first_column, &slot) == 1;
-    return ok ? core::to_int(value.data()) : 0;
-}
+using core::query_int;
 
 // A name as the read sends it: whole up to 18 bytes, else 17 bytes and THREE_DOT.
 int pack_marked(std::uint8_t *data, int pos, std::uint8_t field_id, const char *text) {
@@ -332,7 +326,7 @@ DECTLIA_API int ifdb_liaPBookEntryTotalNumGet(uint8_t *pu8_Total) {
     std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "SELECT COUNT(ID) AS total FROM %s",
                   ifdb_liaTableNameGet(IFDB_TABLE_PBOOK));
     bool ok = false;
-    const int total = pbook::query_int(sz_SqlCmd.data(), ok);
+    const int total = core::query_int(sz_SqlCmd.data(), ok);
     if (pu8_Total != nullptr) *pu8_Total = static_cast<uint8_t>(total);
     return ok ? 1 : 0;
 }
