@@ -112,6 +112,10 @@ DECTLIA_API uint8_t dectlia_BCD2Dec(uint8_t u8_Bcd);
 DECTLIA_API uint8_t dectlia_Dec2BCD(uint8_t u8_Dec);
 
 /* ------------------------------------------------------------------------------------------
+ * Generic counts and caller lists: store, count, delete, read
+ * ---------------------------------------------------------------------------------------- */
+
+/* ------------------------------------------------------------------------------------------
  * Phonebook: handsets, positions, cash views, reading
  * ---------------------------------------------------------------------------------------- */
 
@@ -262,6 +266,22 @@ DECTLIA_API int _ifdb_CallbackFuncInhomeDevOrigGet(void *pv_Cursor, int n_Column
 /* Copies the first column into a buffer sized by the column name: LNAME 24 bytes, NAME 30, PWD 24,
  * any other 3 (at most one byte less is copied, always terminated). */
 DECTLIA_API int _if_db_get_value_cb(void *pv_Buffer, int n_Columns, char **ppsz_Values, char **ppsz_Names);
+
+/* ------------------------------------------------------------------------------------------
+ * Phonebook editing: add, update, share, delete, whole-phonebook delete and copy
+ * ---------------------------------------------------------------------------------------- */
+
+/* ------------------------------------------------------------------------------------------
+ * Picture list
+ * ---------------------------------------------------------------------------------------- */
+
+/* ------------------------------------------------------------------------------------------
+ * App devices and user accounts
+ * ---------------------------------------------------------------------------------------- */
+
+/* ------------------------------------------------------------------------------------------
+ * Phonebook self-test
+ * ---------------------------------------------------------------------------------------- */
 
 #ifdef __cplusplus
 }
