@@ -108,4 +108,35 @@ Outcome run(sqlite3 *db, std::string_view text, Params params, ifdb_RowCallback 
     return Outcome{};
 }
 
+Transaction::Transaction(sqlite3 *db) noexcept : db_(db) {
+    if (db_ == nullptr) return;
+    if (sqlite3_get_autocommit(db_) == 0) {
+        state_ = State::Joined;
+        return;
+    }
+    if (run(db_, "BEGIN IMMEDIATE").ok()) state_ = State::Began;
+}
+
+Transaction::~Transaction() { rollback(); }
+
+int Transaction::commit() noexcept {
+    if (state_ == State::Joined) return SQLITE_OK;
+    if (state_ != State::Began) return SQLITE_MISUSE;
+    const int rc = run(db_, "COMMIT").rc;
+    if (rc != SQLITE_OK) {
+        rollback();
+        return rc;
+    }
+    state_ = State::None;
+    return SQLITE_OK;
+}
+
+void Transaction::rollback() noexcept {
+    if (state_ != State::Began) return;
+    // A failed statement may already have ended the transaction (SQLITE_FULL, SQLITE_IOERR);
+    // roll back only while one is still open.
+    if (sqlite3_get_autocommit(db_) == 0) run(db_, "ROLLBACK");
+    state_ = State::None;
+}
+
 }  // namespace dectlia::sql

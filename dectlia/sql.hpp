@@ -73,4 +73,32 @@ inline Outcome run(sqlite3 *db, std::string_view text, std::initializer_list<Par
     return run(db, text, Params(params.begin(), params.size()), callback, arg);
 }
 
+// One write transaction on a connection, as an RAII guard. The constructor begins it (BEGIN
+// IMMEDIATE, so that the write lock is taken before the first statement); commit() ends it;
+// a guard that goes out of scope without a successful commit rolls back. Inside a transaction
+// that is already open on the handle (sqlite3_get_autocommit is 0) the guard joins it: it
+// neither begins, commits nor rolls back, and the outer owner decides.
+// Statements that run inside keep their own results; only the commit is shared.
+class Transaction {
+public:
+    explicit Transaction(sqlite3 *db) noexcept;
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    // True when BEGIN succeeded or an outer transaction was joined.
+    bool active() const noexcept { return state_ != State::None; }
+    // Commits a transaction this guard began; SQLITE_OK when the changes are durable (a joined
+    // transaction reports SQLITE_OK and leaves the commit to its owner). On a failed commit the
+    // transaction is rolled back and SQLite's result code returned.
+    int commit() noexcept;
+    // Rolls back a transaction this guard began; nothing for a joined one.
+    void rollback() noexcept;
+
+private:
+    enum class State : std::uint8_t { None, Began, Joined };
+    sqlite3 *db_;
+    State state_ = State::None;
+};
+
 }  // namespace dectlia::sql
