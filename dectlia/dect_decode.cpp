@@ -40,17 +40,20 @@ void parse_timedate(st_DectTimeDate &record, const std::uint8_t *element) {
 }
 
 // Day, month, year, hour and minute as two-digit pairs. A pair ends early at a character that
-// is not a digit (a pair that starts with one gives 0); the text is never read past its
-// terminating zero, so the pairs of a short text that lie beyond it give 0.
+// is not a digit (a pair that starts with one gives 0). The text is never read past its
+// terminating zero, wherever that zero stands (also right after a non-digit that ended a
+// pair), so the pairs of a short text that lie beyond it give 0.
 void parse_timedate_from_text(st_DectTimeDate &record, const char *text) {
+    constexpr int kDigits = 10;
+    int length = 0;
+    while (length < kDigits && text[length] != '\0') ++length;
+
     std::uint8_t pairs[5] = {};
-    bool ended = false;
-    for (int pair = 0; pair < 5 && !ended; ++pair) {
+    for (int pair = 0; pair < 5; ++pair) {
         for (int k = 0; k < 2; ++k) {
-            const char c = text[pair * 2 + k];
-            if (c == '\0') ended = true;
-            if (!is_digit(c)) break;
-            pairs[pair] = static_cast<std::uint8_t>(pairs[pair] * 10 + (c - '0'));
+            const int at = pair * 2 + k;
+            if (at >= length || !is_digit(text[at])) break;
+            pairs[pair] = static_cast<std::uint8_t>(pairs[pair] * 10 + (text[at] - '0'));
         }
     }
     record.u8_Day = pairs[0];

@@ -62,8 +62,8 @@ void pack_device(ifdb_ReadCursor &cursor, int n, char **values) {
                                                     device_list::kNameWidth - 1);
     uint8_t *buf = cursor.pu8_Buffer;
     cursor.n_Pos = add_string(cursor.n_Pos, buf, name.c_str(), kFieldName);
-    cursor.n_Pos = add_string(cursor.n_Pos, buf, ext, kFieldNumber);
-    cursor.n_Pos = add_string(cursor.n_Pos, buf, column(n, values, kType), kFieldType);
+    device_list::add_bounded(cursor, ext, kFieldNumber);
+    device_list::add_bounded(cursor, column(n, values, kType), kFieldType);
     cursor.n_Pos = add_string(cursor.n_Pos, buf, "", kFieldEntry);
     cursor.n_Pos = add_string(cursor.n_Pos, buf, core::to_int(ext) == cursor.n_Handset ? "1" : "0", kFieldOwn);
     device_list::end_record(cursor);
@@ -142,7 +142,7 @@ int inhome_row_visitor(void *arg, int n, char **values, char **) {
         const std::string name = handset_name(column(n, values, 3));
         uint8_t *buf = cursor.pu8_Buffer;
         cursor.n_Pos = add_string(cursor.n_Pos, buf, name.c_str(), dect_device::kFieldName);
-        cursor.n_Pos = add_string(cursor.n_Pos, buf, column(n, values, 4), dect_device::kFieldNumber);
+        add_bounded(cursor, column(n, values, 4), dect_device::kFieldNumber);
         cursor.n_Pos = add_string(cursor.n_Pos, buf, "9", dect_device::kFieldType);
         cursor.n_Pos = add_string(cursor.n_Pos, buf, "", dect_device::kFieldEntry);
         cursor.n_Pos = add_string(cursor.n_Pos, buf, "0", dect_device::kFieldOwn);
@@ -150,6 +150,11 @@ int inhome_row_visitor(void *arg, int n, char **values, char **) {
     }
     ++cursor.n_Index;
     return 0;
+}
+
+void add_bounded(ifdb_ReadCursor &cursor, std::string_view text, std::uint8_t id) {
+    const std::size_t n = std::min(text.size(), kTextMax);
+    cursor.n_Pos = _ifdb_liaDataPack(cursor.pu8_Buffer, cursor.n_Pos, id, text.data(), static_cast<int>(n), 0);
 }
 
 std::string fit_bytes(std::string_view name, std::size_t whole, std::size_t keep) {

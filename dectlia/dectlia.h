@@ -74,7 +74,14 @@ DECTLIA_API int _ifdb_liaDataPack(uint8_t *pu8_Buffer, int n_Pos, uint8_t u8_Fie
                                   uint8_t u8_Flag);
 DECTLIA_API uint16_t add_field_dec_number(uint8_t *pu8_Dest, uint8_t u8_FieldId, int n_Value);
 DECTLIA_API uint16_t add_field_string(uint8_t *pu8_Dest, uint8_t u8_FieldId, const char *psz_Text);
+/* Reads the field at n_Pos when its id is u8_FieldId: call it at a field id, never at a
+ * record's closing 0x00. The text is copied without a bound and without a terminator, so
+ * psz_Dest must be a zero-filled area at least one byte longer than the longest text expected.
+ * Returns the position after the field, or n_Pos unchanged when the id there differs. */
 DECTLIA_API int extract_string(int n_Pos, const uint8_t *pu8_Buffer, char *psz_Dest, uint8_t u8_FieldId);
+/* Copies a field's text (pu8_Text points just after the id byte) into psz_Dest: at most u8_Max
+ * bytes plus a terminating zero, so psz_Dest needs u8_Max + 1 bytes. Returns the length of the
+ * whole text plus 1; the text must be terminated by 0x00. */
 DECTLIA_API int parse_string(const uint8_t *pu8_Text, char *psz_Dest, uint8_t u8_Max);
 DECTLIA_API int parse_dec_number(const uint8_t *pu8_Text, int *pn_Value);
 DECTLIA_API int parse_hex_number(const uint8_t *pu8_Text, unsigned int *pu32_Value);
@@ -86,10 +93,18 @@ DECTLIA_API int parse_hex_number(const uint8_t *pu8_Text, unsigned int *pu32_Val
 DECTLIA_API extern const uint8_t THREE_DOT; /* 0x85, marks a cut text */
 
 DECTLIA_API unsigned int to_latin9(unsigned int u32_CodePoint);
+/* Converts u32_Len bytes of UTF-8 to Latin-9 and terminates the result; returns the bytes
+ * written before the zero. pc_Out may be pc_In (in place) and needs u32_Len + 1 bytes either
+ * way. U+0000..U+00FF pass through by value, U+00A4..U+00BE included (so U+00BD becomes 0xBD);
+ * characters without a Latin-9 byte and malformed sequences are dropped. */
 DECTLIA_API int utf8_to_latin9(char *pc_Out, const char *pc_In, unsigned int u32_Len);
+/* Returns a newly allocated UTF-8 copy of a Latin-9 text (NULL reads as empty), which the
+ * caller releases with free(); NULL with errno ENOMEM when no memory could be had. */
 DECTLIA_API char *latin9_to_utf8(const char *psz_Latin9);
 DECTLIA_API int _str_utf8_check(const char *pc_Text, int n_Len);
 DECTLIA_API void _ifdb_StringTruncate(char *psz_Text, int n_Width);
+/* Reads exactly two characters (both, even when the first is a zero) as one hex byte;
+ * a character that is not a hex digit counts as 0. */
 DECTLIA_API uint8_t _if_db_atoh(const char *pc_Hex);
 
 /* ------------------------------------------------------------------------------------------
@@ -105,6 +120,8 @@ typedef struct {
 } st_DectTimeDate;
 
 DECTLIA_API void dectlia_parse_timedate(st_DectTimeDate *pst_TimeDate, const uint8_t *pu8_Element, uint8_t u8_Spare);
+/* Reads day, month, year, hour and minute from the first ten characters of a zero-terminated
+ * digit text; it never reads past the terminating zero, and pairs beyond it give 0. */
 DECTLIA_API void dectlia_parse_timedate_from_text(st_DectTimeDate *pst_TimeDate, const char *psz_Text, uint8_t u8_Spare);
 DECTLIA_API void dectlia_parse_events_notification(uint8_t *pu8_SubType, uint16_t *pu16_Multiplicity,
                                                    const uint8_t *pu8_Contents, uint8_t u8_Spare);
@@ -195,6 +212,19 @@ typedef struct {
     int n_Last;          /* last index of the window, inclusive */
     int n_Index;         /* running index: every row seen, packed or not */
 } ifdb_ReadCursor;
+
+/* Buffer sizes of the window reads. The reads are not told the size of their buffer: a caller
+ * provides room for (last - first + 1) records of the list's largest size (plus one byte after
+ * the last door of ifdb_liaInhomeDoorDevRead). Texts the management side writes freely (EXT,
+ * TYPE, CALLCODE, CAMERA) are packed cut to IFDB_LIST_TEXT_MAX bytes; names are fitted. */
+#define IFDB_LIST_TEXT_MAX 32
+/* Internal names (DECT devices and intercom phones), one entry, ifdb_liaInternalNameslistSearchById too. */
+#define IFDB_INAMES_RECORD_MAX 95
+/* In-home, door, camera and switch lists read by index. */
+#define IFDB_INHOME_RECORD_MAX 64
+/* ifdb_liaInhomeDoorDevRead: per door, for every door it reads, plus the final 0x00; the doors
+ * it reads are among those counted by ifdb_liaInhomeDoorlistNumOf(0). */
+#define IFDB_DOORDEV_RECORD_MAX 149
 
 /* Device entity record, 34 bytes. */
 typedef struct {

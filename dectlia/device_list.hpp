@@ -34,6 +34,14 @@ inline bool in_window(const ifdb_ReadCursor &cursor) {
     return cursor.n_First <= cursor.n_Index && cursor.n_Index <= cursor.n_Last;
 }
 
+// Longest text, in bytes, that a list read packs from a column the management side writes
+// freely (EXT, TYPE, CALLCODE, CAMERA); a longer stored value is cut there, so that a caller
+// can size its buffer from the window. No real value comes near it.
+inline constexpr std::size_t kTextMax = IFDB_LIST_TEXT_MAX;
+
+// Appends [id][text][0x00] at the write position with the text cut to kTextMax bytes.
+void add_bounded(ifdb_ReadCursor &cursor, std::string_view text, std::uint8_t id);
+
 // Ends the record at the write position with 0x00 and steps past it.
 inline void end_record(ifdb_ReadCursor &cursor) { cursor.pu8_Buffer[cursor.n_Pos++] = 0x00; }
 

@@ -137,8 +137,8 @@ int door_device(void *arg, int n, char **values, std::size_t width) {
     const std::string name = device_list::fit_bytes(column(n, values, kName), width, width);
     uint8_t *buf = cursor.pu8_Buffer;
     cursor.n_Pos = add_string(cursor.n_Pos, buf, name.c_str(), kFieldDoorName);
-    cursor.n_Pos = add_string(cursor.n_Pos, buf, column(n, values, kCallCode), kFieldDoorCode);
-    cursor.n_Pos = add_string(cursor.n_Pos, buf, column(n, values, kCamera), kFieldDoorCamera);
+    device_list::add_bounded(cursor, column(n, values, kCallCode), kFieldDoorCode);
+    device_list::add_bounded(cursor, column(n, values, kCamera), kFieldDoorCamera);
     buf[cursor.n_Pos] = 0x00;
     ++cursor.n_Index;
     return 0;

@@ -59,6 +59,13 @@ TEST(DectDecodeTest, DateTextGivesDayMonthYearHourMinute) {
         {std::string_view("1503\0", 5), {0, 3, 15, 0, 0}},  // short: nothing past the zero
         {std::string_view("1\0", 2), {0, 0, 1, 0, 0}},
         {std::string_view("\0", 1), {0, 0, 0, 0, 0}},
+        // a zero right after a pair-ending non-digit still ends the text
+        {std::string_view("`\0", 2), {0, 0, 0, 0, 0}},
+        {std::string_view("a\0", 2), {0, 0, 0, 0, 0}},
+        {std::string_view("12a\0", 4), {0, 0, 12, 0, 0}},
+        {std::string_view("15a\0", 4), {0, 0, 15, 0, 0}},
+        {std::string_view("1503x\0", 6), {0, 3, 15, 0, 0}},
+        {std::string_view("150324093x\0", 11), {24, 3, 15, 9, 3}},
     };
     for (const auto &c : cases) {
         PageEnd guarded(c.text);
