@@ -195,6 +195,36 @@ TEST_F(CoreTest, LastInsertIdFollowsTheConnectionAndTheNamedTable) {
     for (int index : {-1, 5, 1000}) EXPECT_EQ(_ifdb_liaLastInsertIdGet(index), 0) << index;
 }
 
+TEST_F(CoreTest, TransactionCommitsRollsBackOrJoins) {
+    {
+        sql::Transaction tx(pdb_mgnt);
+        ASSERT_TRUE(tx.active());
+        exec("INSERT INTO tbl_user(LOGIN) VALUES('kept')");
+        EXPECT_EQ(tx.commit(), SQLITE_OK);
+    }
+    {
+        sql::Transaction tx(pdb_mgnt);
+        exec("INSERT INTO tbl_user(LOGIN) VALUES('dropped')");
+    }  // no commit: rolled back
+    EXPECT_EQ(rows("SELECT LOGIN FROM tbl_user"), (std::vector<std::vector<std::string>>{{"kept"}}));
+
+    // A guard inside an open transaction joins it: its commit leaves the outer one open.
+    exec("BEGIN");
+    {
+        sql::Transaction inner(pdb_mgnt);
+        EXPECT_TRUE(inner.active());
+        exec("INSERT INTO tbl_user(LOGIN) VALUES('inner')");
+        EXPECT_EQ(inner.commit(), SQLITE_OK);
+        EXPECT_EQ(sqlite3_get_autocommit(pdb_mgnt), 0);
+    }
+    exec("ROLLBACK");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM tbl_user"), "1");
+
+    sql::Transaction none(nullptr);
+    EXPECT_FALSE(none.active());
+    EXPECT_NE(none.commit(), SQLITE_OK);
+}
+
 TEST_F(CoreTest, TableNames) {
     const char *expected[] = {"tbl_user", "tbl_clist", "tbl_pbook", "tbl_inhomedev", "tbl_dectdev"};
     for (unsigned i = 0; i < 5; ++i) {
