@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "device_list.hpp"
@@ -36,55 +37,72 @@ inline constexpr const char *kInsertDevice =
 
 using device_list::column;
 
-// A statement formatted from integers only.
-template <typename... Args>
-std::array<char, 128> format(const char *pattern, Args... args) {
-    std::array<char, 128> text{};
-    std::snprintf(text.data(), text.size(), pattern, args...);
-    return text;
+// Device ids and status values are bound, so that one kept statement serves every device.
+inline constexpr const char *kDeleteDevice = "delete from tbl_dectdev where ID=?1";
+inline constexpr const char *kSetAllStatus = "update tbl_dectdev set STATUS=?1";
+inline constexpr const char *kSetStatus = "update tbl_dectdev set STATUS=?1 where ID=?2";
+inline constexpr const char *kSelectDevice = "select * from tbl_dectdev where ID=?1";
+
+int run(std::string_view text, std::initializer_list<sql::Param> params = {},
+        ifdb_RowCallback callback = device_list::noop_visitor, void *arg = nullptr) {
+    return sql::run(pdb_mgnt, text, params, callback, arg).rc;
 }
 
-int run(std::string_view text, ifdb_RowCallback callback = device_list::noop_visitor, void *arg = nullptr) {
-    return sql::run(pdb_mgnt, text, {}, callback, arg).rc;
+// One row of "select * from tbl_dectdev" as its trace line and its record take it: the integer
+// columns read as their decimal texts would be, the texts with NULL as "".
+struct DeviceRow {
+    bool has_id;
+    int id, model, status;
+    const char *ext, *ipei, *name, *type;
+};
+
+DeviceRow device_row(sql::Query &rows) {
+    return DeviceRow{!rows.is_null(kId), rows.int_value(kId), rows.int_value(kModel), rows.int_value(kStatus),
+                     rows.text(kExt),    rows.text(kIpei),    rows.text(kName),       rows.text(kType)};
 }
 
-void trace_entry(int n, char **values) {
-    diag::trace("Entry = %d|%s|%s|%d|%s|%d|%d\n", core::to_int(column(n, values, kId)), column(n, values, kExt),
-                column(n, values, kIpei), core::to_int(column(n, values, kModel)), column(n, values, kName),
-                core::to_int(column(n, values, kStatus)), core::to_int(column(n, values, kType)));
+void trace_entry(const DeviceRow &row) {
+    diag::trace("Entry = %d|%s|%s|%d|%s|%d|%d\n", row.id, row.ext, row.ipei, row.model, row.name, row.status,
+                core::to_int(row.type));
 }
 
-// Packs one tbl_dectdev row as an internal names record; field 44 marks the reading handset's
-// own entry, found by its EXT read as a number.
-void pack_device(ifdb_ReadCursor &cursor, int n, char **values) {
-    const char *ext = column(n, values, kExt);
-    const std::string name = device_list::fit_bytes(column(n, values, kName), device_list::kNameWidth,
-                                                    device_list::kNameWidth - 1);
+// Packs one device as an internal names record; field 44 marks the reading handset's own
+// entry, found by its EXT read as a number.
+void pack_device(ifdb_ReadCursor &cursor, const DeviceRow &row) {
+    device_list::add_fitted(cursor, row.name, device_list::kNameWidth, device_list::kNameWidth - 1, kFieldName);
     uint8_t *buf = cursor.pu8_Buffer;
-    cursor.n_Pos = add_string(cursor.n_Pos, buf, name.c_str(), kFieldName);
-    device_list::add_bounded(cursor, ext, kFieldNumber);
-    device_list::add_bounded(cursor, column(n, values, kType), kFieldType);
+    device_list::add_bounded(cursor, row.ext, kFieldNumber);
+    device_list::add_bounded(cursor, row.type, kFieldType);
     cursor.n_Pos = add_string(cursor.n_Pos, buf, "", kFieldEntry);
-    cursor.n_Pos = add_string(cursor.n_Pos, buf, core::to_int(ext) == cursor.n_Handset ? "1" : "0", kFieldOwn);
+    cursor.n_Pos = add_string(cursor.n_Pos, buf, core::to_int(row.ext) == cursor.n_Handset ? "1" : "0", kFieldOwn);
     device_list::end_record(cursor);
 }
 
-int dect_row_visitor(void *arg, int n, char **values, char **) {
-    auto &cursor = *static_cast<ifdb_ReadCursor *>(arg);
-    diag::trace("s%d,e%d->%d\n", cursor.n_First, cursor.n_Last, cursor.n_Index);
-    trace_entry(n, values);
-    if (device_list::in_window(cursor)) pack_device(cursor, n, values);
-    ++cursor.n_Index;
-    return 0;
+// Every device traced and counted, those in the window packed; SQLite's result.
+int read_devices(ifdb_ReadCursor &cursor) {
+    sql::Query devices(pdb_mgnt, kSelectAllDevices);
+    while (devices.next()) {
+        const DeviceRow row = device_row(devices);
+        diag::trace("s%d,e%d->%d\n", cursor.n_First, cursor.n_Last, cursor.n_Index);
+        trace_entry(row);
+        if (device_list::in_window(cursor)) pack_device(cursor, row);
+        ++cursor.n_Index;
+    }
+    return devices.rc();
 }
 
-int search_visitor(void *arg, int n, char **values, char **) {
-    auto &cursor = *static_cast<ifdb_ReadCursor *>(arg);
-    trace_entry(n, values);
-    if (n < 1 || values[kId] == nullptr) return 1;
-    pack_device(cursor, n, values);
-    ++cursor.n_Index;
-    return 0;
+// The device with the id, packed without a window test; a row without ID stops the search as
+// a failure. SQLite's result.
+int search_device(int id, ifdb_ReadCursor &cursor) {
+    sql::Query devices(pdb_mgnt, kSelectDevice, {std::int64_t{id}});
+    while (devices.next()) {
+        const DeviceRow row = device_row(devices);
+        trace_entry(row);
+        if (!row.has_id) return SQLITE_ABORT;
+        pack_device(cursor, row);
+        ++cursor.n_Index;
+    }
+    return devices.rc();
 }
 
 // Fills the 34-byte entity record; texts are cut to their widths and padded with zeros.
@@ -110,12 +128,12 @@ int entity_visitor(void *arg, int n, char **values, char **) {
     return 0;
 }
 
-// Column that an update selector names, or nullptr for a selector that names none.
-const char *update_column(int selector) {
+// The update of the column that a selector names, or nullptr for a selector that names none.
+const char *update_statement(int selector) {
     switch (selector) {
-        case kFieldName: return "NAME";
-        case kFieldNumber: return "EXT";
-        case kFieldType: return "TYPE";
+        case kFieldName: return "update tbl_dectdev set NAME=?1 where ID=?2";
+        case kFieldNumber: return "update tbl_dectdev set EXT=?1 where ID=?2";
+        case kFieldType: return "update tbl_dectdev set TYPE=?1 where ID=?2";
         default: return nullptr;
     }
 }
@@ -136,20 +154,22 @@ int count_reader(void *arg, int n, char **values, char **) {
     return 0;
 }
 
-int inhome_row_visitor(void *arg, int n, char **values, char **) {
-    auto &cursor = *static_cast<ifdb_ReadCursor *>(arg);
-    if (in_window(cursor)) {
-        const std::string name = handset_name(column(n, values, 3));
-        uint8_t *buf = cursor.pu8_Buffer;
-        cursor.n_Pos = add_string(cursor.n_Pos, buf, name.c_str(), dect_device::kFieldName);
-        add_bounded(cursor, column(n, values, 4), dect_device::kFieldNumber);
-        cursor.n_Pos = add_string(cursor.n_Pos, buf, "9", dect_device::kFieldType);
-        cursor.n_Pos = add_string(cursor.n_Pos, buf, "", dect_device::kFieldEntry);
-        cursor.n_Pos = add_string(cursor.n_Pos, buf, "0", dect_device::kFieldOwn);
-        end_record(cursor);
+int read_inhome_rows(std::string_view text, ifdb_ReadCursor &cursor) {
+    enum { kName = 3, kCallCode = 4 };  // positions in a "select *" row of tbl_inhomedev
+    sql::Query rows(pdb_mgnt, text);
+    while (rows.next()) {
+        if (in_window(cursor)) {
+            add_handset_name(cursor, rows.text(kName), dect_device::kFieldName);
+            add_bounded(cursor, rows.text(kCallCode), dect_device::kFieldNumber);
+            uint8_t *buf = cursor.pu8_Buffer;
+            cursor.n_Pos = add_string(cursor.n_Pos, buf, "9", dect_device::kFieldType);
+            cursor.n_Pos = add_string(cursor.n_Pos, buf, "", dect_device::kFieldEntry);
+            cursor.n_Pos = add_string(cursor.n_Pos, buf, "0", dect_device::kFieldOwn);
+            end_record(cursor);
+        }
+        ++cursor.n_Index;
     }
-    ++cursor.n_Index;
-    return 0;
+    return rows.rc();
 }
 
 void add_bounded(ifdb_ReadCursor &cursor, std::string_view text, std::uint8_t id) {
@@ -157,23 +177,38 @@ void add_bounded(ifdb_ReadCursor &cursor, std::string_view text, std::uint8_t id
     cursor.n_Pos = _ifdb_liaDataPack(cursor.pu8_Buffer, cursor.n_Pos, id, text.data(), static_cast<int>(n), 0);
 }
 
-std::string fit_bytes(std::string_view name, std::size_t whole, std::size_t keep) {
-    if (name.size() <= whole) return std::string(name);
-    std::string fitted(name.substr(0, keep));
-    fitted.push_back(static_cast<char>(THREE_DOT));
-    return fitted;
+void add_fitted(ifdb_ReadCursor &cursor, std::string_view name, std::size_t whole, std::size_t keep, std::uint8_t id) {
+    uint8_t *at = cursor.pu8_Buffer + cursor.n_Pos;
+    const bool cut = name.size() > whole;
+    const std::size_t n = cut ? keep : name.size();
+    at[0] = id;
+    std::memcpy(at + 1, name.data(), n);
+    if (cut) at[1 + n] = THREE_DOT;
+    const std::size_t length = n + (cut ? 1 : 0);
+    at[1 + length] = 0x00;
+    cursor.n_Pos += static_cast<int>(length) + 2;
 }
 
-std::string handset_name(std::string_view name) {
-    // A zero-filled area of at least width + 1 bytes, as the fitting expects.
-    std::string area(std::max<std::size_t>(name.size(), kNameWidth) + 1, '\0');
-    name.copy(area.data(), name.size());
+void add_handset_name(ifdb_ReadCursor &cursor, const char *name, std::uint8_t id) {
+    // The conversion takes the whole name, in a zero-filled area of at least width + 1 bytes as
+    // the fitting expects: on the stack for any real name, on the heap for an outsized one.
+    std::array<char, 256> fixed{};
+    std::string outsized;
+    const std::size_t length = std::strlen(name);
+    std::span<char> area(fixed);
+    if (length >= fixed.size()) {
+        outsized.assign(length + 1, '\0');
+        area = std::span<char>(outsized);
+    }
+    std::memcpy(area.data(), name, length);
     text::fit_name(area, kNameWidth);
-    area.resize(std::strlen(area.c_str()));
-    return area;
+    cursor.n_Pos = add_string(cursor.n_Pos, cursor.pu8_Buffer, area.data(), id);
 }
 
-void count_rows(std::string_view text, int &count) { sql::run(pdb_mgnt, text, {}, row_counter, &count); }
+void count_rows(std::string_view text, int &count) {
+    sql::Query rows(pdb_mgnt, text);
+    while (rows.next()) ++count;
+}
 
 }  // namespace dectlia::device_list
 
@@ -187,14 +222,14 @@ DECTLIA_API int ifdb_liaAddDectDevEntry(int n_Id, const char *psz_Ipei, int n_Ty
     const std::string ext = std::to_string(n_Id);
     const std::string name = "$1 " + ext;
     return sql::run(pdb_mgnt, kInsertDevice,
-                    {std::int64_t{n_Id}, std::string_view(ext), sql::text(psz_Ipei), std::int64_t{n_Model}, std::string_view(name),
-                     std::int64_t{n_Type}},
+                    {std::int64_t{n_Id}, std::string_view(ext), sql::text(psz_Ipei), std::int64_t{n_Model},
+                     std::string_view(name), std::int64_t{n_Type}},
                     device_list::noop_visitor, nullptr)
         .rc;
 }
 
 DECTLIA_API int ifdb_liaDeleteDectDevEntry(int n_Id) {
-    return run(format("delete from tbl_dectdev where ID=%d", n_Id).data()) == SQLITE_OK ? 1 : 0;
+    return run(kDeleteDevice, {std::int64_t{n_Id}}) == SQLITE_OK ? 1 : 0;
 }
 
 DECTLIA_API int ifdb_liaDeleteDectDevEntryZombies(void) {
@@ -203,7 +238,7 @@ DECTLIA_API int ifdb_liaDeleteDectDevEntryZombies(void) {
 
 DECTLIA_API int ifdb_liaDectDevEntryNumOf(void) {
     int count = 0;
-    run("select count(ID) from tbl_dectdev", device_list::count_reader, &count);
+    run("select count(ID) from tbl_dectdev", {}, device_list::count_reader, &count);
     return count;
 }
 
@@ -212,26 +247,24 @@ DECTLIA_API void ifdb_liaResetDECTDevicelist(void) { run("DELETE FROM tbl_dectde
 // Returns 0 when the update ran, else SQLite's result code; a selector other than 32, 33 or 34
 // names no column, runs nothing and gives SQLITE_ERROR.
 DECTLIA_API int ifdb_liaUpdateDectDevEntry(int n_Id, int n_Field, const char *psz_Text) {
-    const char *name = update_column(n_Field);
-    if (name == nullptr) return SQLITE_ERROR;
-    return sql::run(pdb_mgnt, format("update tbl_dectdev set %s=?1 where ID=%d", name, n_Id).data(), {sql::text(psz_Text)},
-                    device_list::noop_visitor, nullptr)
-        .rc;
+    const char *statement = update_statement(n_Field);
+    if (statement == nullptr) return SQLITE_ERROR;
+    return run(statement, {sql::text(psz_Text), std::int64_t{n_Id}});
 }
 
 DECTLIA_API int ifdb_liaDectDevStatusSetAll(int n_Status) {
-    run(format("update tbl_dectdev set STATUS=%d", n_Status).data());
+    run(kSetAllStatus, {std::int64_t{n_Status}});
     return 0;
 }
 
 DECTLIA_API int ifdb_liaDectDevStatusSet(int n_Id, int n_Status) {
-    run(format("update tbl_dectdev set STATUS=%d where ID=%d", n_Status, n_Id).data());
+    run(kSetStatus, {std::int64_t{n_Status}, std::int64_t{n_Id}});
     return 0;
 }
 
 DECTLIA_API int ifdb_liaDectDevEntityGet(int n_Id, uint8_t *pu8_Buffer) {
     pu8_Buffer[0] = 0xFF;
-    run(format("select * from tbl_dectdev where ID=%d", n_Id).data(), entity_visitor, pu8_Buffer);
+    run(kSelectDevice, {std::int64_t{n_Id}}, entity_visitor, pu8_Buffer);
     return 0;
 }
 
@@ -242,22 +275,22 @@ DECTLIA_API int ifdb_liaInternalNameslistNumOf(int n_WithPhones) {
     return count;
 }
 
-DECTLIA_API int ifdb_liaInternalNameslistReadByIndex(int n_Handset, int n_First, int n_Last, uint8_t *pu8_Buffer,
-                                                     int, int *pn_Count, int n_WithPhones) {
+DECTLIA_API int ifdb_liaInternalNameslistReadByIndex(int n_Handset, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
+                                                     int *pn_Count, int n_WithPhones) {
     ifdb_ReadCursor cursor{n_Handset, pu8_Buffer, 0, n_First, n_Last, 1};
-    if (run(kSelectAllDevices, dect_row_visitor, &cursor) != SQLITE_OK) {
+    if (read_devices(cursor) != SQLITE_OK) {
         *pn_Count = 0;
         return 0;
     }
     // The phones continue the numbering after the last device; their failure keeps the devices.
-    if (n_WithPhones != 0) run(kSelectPhones, device_list::inhome_row_visitor, &cursor);
+    if (n_WithPhones != 0) device_list::read_inhome_rows(kSelectPhones, cursor);
     *pn_Count = cursor.n_Index - 1;
     return cursor.n_Pos;
 }
 
 DECTLIA_API int ifdb_liaInternalNameslistSearchById(int n_Id, int, uint8_t *pu8_Buffer, int, int *pn_Found) {
     ifdb_ReadCursor cursor{n_Id, pu8_Buffer, 0, 0, 0, 1};
-    const int rc = run(format("select * from tbl_dectdev where ID=%d", n_Id).data(), search_visitor, &cursor);
+    const int rc = search_device(n_Id, cursor);
     *pn_Found = rc == SQLITE_OK ? cursor.n_Index - 1 : 0;
     return cursor.n_Pos;
 }

@@ -1,10 +1,10 @@
 // device_list.hpp - what the DECT device list and the in-home device lists share: the small
-// row visitors (no-op, row counter, count reader, in-home row visitor), column access with NULL
-// read as an empty text, and the byte fitting of names. Nothing here builds SQL.
+// row visitors (no-op, row counter, count reader), the walk of in-home rows, column access with
+// NULL read as an empty text, and names fitted straight into a record. Nothing here builds SQL.
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <cstdint>
 #include <string_view>
 
 #include "dectlia.h"
@@ -21,9 +21,12 @@ int noop_visitor(void *arg, int n_columns, char **values, char **names);
 int row_counter(void *arg, int n_columns, char **values, char **names);
 // Stores the first column, read as a decimal integer, in the int behind `arg`.
 int count_reader(void *arg, int n_columns, char **values, char **names);
-// Packs a tbl_inhomedev row that lies in the window of the ifdb_ReadCursor behind `arg` as an
-// internal names record (name in Latin-9, CALLCODE, "9", empty, "0").
-int inhome_row_visitor(void *arg, int n_columns, char **values, char **names);
+
+// Walks the tbl_inhomedev rows of `text` ("select *" of the table) on pdb_mgnt for the cursor:
+// every row counts (the cursor's running index), and a row in the window is packed as an
+// internal names record (name in Latin-9, CALLCODE, "9", empty, "0"); rows outside it are not
+// read. SQLite's result; what was packed before a failure stays.
+int read_inhome_rows(std::string_view text, ifdb_ReadCursor &cursor);
 
 // Column `i` of a row as a text; a NULL value or a column the row does not have reads as "".
 using sql::column_text;
@@ -45,14 +48,15 @@ void add_bounded(ifdb_ReadCursor &cursor, std::string_view text, std::uint8_t id
 // Ends the record at the write position with 0x00 and steps past it.
 inline void end_record(ifdb_ReadCursor &cursor) { cursor.pu8_Buffer[cursor.n_Pos++] = 0x00; }
 
-// Byte fitting without code conversion: a name of at most `whole` bytes stays as it is; a
-// longer one keeps its first `keep` bytes followed by THREE_DOT.
-std::string fit_bytes(std::string_view name, std::size_t whole, std::size_t keep);
+// Appends [id][name][0x00] with the name fitted by bytes, without code conversion: a name of at
+// most `whole` bytes stays as it is; a longer one keeps its first `keep` bytes and THREE_DOT.
+void add_fitted(ifdb_ReadCursor &cursor, std::string_view name, std::size_t whole, std::size_t keep, std::uint8_t id);
 
-// A name for a handset: converted from UTF-8 to Latin-9 when its first 19 bytes hold the lead
-// byte of a two-byte form (0xC2 or 0xC3), then fitted to 19 characters with THREE_DOT. The
-// conversion comes first so that a cut never splits a UTF-8 sequence.
-std::string handset_name(std::string_view name);
+// Appends [id][name][0x00] with the name for a handset: converted from UTF-8 to Latin-9 when its
+// first 19 bytes hold the lead byte of a two-byte form (0xC2 or 0xC3), then fitted to 19
+// characters with THREE_DOT. The conversion comes first so that a cut never splits a UTF-8
+// sequence.
+void add_handset_name(ifdb_ReadCursor &cursor, const char *name, std::uint8_t id);
 
 // Runs `text` on pdb_mgnt with the row counter, adding its rows to `count`; a failing statement
 // keeps the rows counted before it failed.

@@ -30,7 +30,10 @@ const char *default_db_path() {
 
 int command_exec(std::string_view text, sql::Params params, ifdb_RowCallback callback, void *arg) {
     if (pdb_mgnt == nullptr) return 0;
-    sql::Outcome outcome = sql::run(pdb_mgnt, text, params, callback, arg);
+    return exec_result(sql::run(pdb_mgnt, text, params, callback, arg));
+}
+
+int exec_result(const sql::Outcome &outcome) {
     if (outcome.ok()) return 1;
     if (u8_SqlCallbackRetValue == IFDB_SQL_WALK_DONE) return 1;
     std::printf("Error: %s\n", outcome.error.c_str());
@@ -44,10 +47,12 @@ int copy_first_column(void *slot, int n_columns, char **values, char **) {
     return 0;
 }
 
-int query_int(std::string_view text, bool &ok) {
+int query_int(std::string_view text, bool &ok) { return query_int(text, sql::Params{}, ok); }
+
+int query_int(std::string_view text, sql::Params params, bool &ok) {
     std::array<char, 24> value{};
     TextSlot slot{value.data(), value.size()};
-    ok = command_exec(text, {}, copy_first_column, &slot) == 1;
+    ok = command_exec(text, params, copy_first_column, &slot) == 1;
     return ok ? to_int(value.data()) : 0;
 }
 
@@ -90,6 +95,7 @@ DECTLIA_API int ifdb_liaInitialize(const char *psz_DbPath) {
         return -1;
     }
     pdb_mgnt = db;
+    sql::keep_statements_of(db);
     return 0;
 }
 
@@ -100,16 +106,19 @@ DECTLIA_API struct sqlite3 *ifdb_liaOpenedDBGet(void) {
 
 DECTLIA_API void ifdb_liaDestroy(void) {
     if (pdb_mgnt != nullptr) {
-        // close_v2: a statement still open elsewhere (the host's, on the exported handle)
-        // defers the close instead of leaking the connection.
+        // The kept statements go first; close_v2: a statement still open elsewhere (the
+        // host's, on the exported handle) defers the close instead of leaking the connection.
+        sql::release_statements();
         sqlite3_close_v2(pdb_mgnt);
         pdb_mgnt = nullptr;
     }
 }
 
 DECTLIA_API int _ifdb_liaSQLCommandExec(const char *psz_SqlCmd, ifdb_RowCallback pfn_Callback, void *pv_Arg) {
-    return core::command_exec(psz_SqlCmd ? std::string_view(psz_SqlCmd) : std::string_view(), sql::Params{},
-                              pfn_Callback, pv_Arg);
+    // The host's texts are prepared per call: the kept statements are the library's own.
+    if (pdb_mgnt == nullptr) return 0;
+    return core::exec_result(sql::run_once(pdb_mgnt, psz_SqlCmd ? std::string_view(psz_SqlCmd) : std::string_view(),
+                                           sql::Params{}, pfn_Callback, pv_Arg));
 }
 
 DECTLIA_API void _ifdb_SqlCallbackRetValueSet(uint8_t u8_Value) { core::u8_SqlCallbackRetValue = u8_Value; }

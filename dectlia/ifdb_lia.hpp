@@ -30,6 +30,11 @@ inline int command_exec(std::string_view text, std::initializer_list<sql::Param>
     return command_exec(text, sql::Params(params.begin(), params.size()), callback, arg);
 }
 
+// The executor's verdict on a statement's outcome, for reads that step their statement
+// themselves: 1 on success or while the callback result byte holds 101; otherwise prints
+// "Error: %s\n" with SQLite's error text and gives 0.
+int exec_result(const sql::Outcome &outcome);
+
 // Destination of the bounded first-column copy: never written past `size` bytes.
 struct TextSlot {
     char *data;
@@ -44,6 +49,13 @@ int copy_first_column(void *slot, int n_columns, char **values, char **names);
 // integer, through a slot wide enough for any integer; 0 when no row came back. `ok` receives
 // whether the executor reported success.
 int query_int(std::string_view text, bool &ok);
+// The same with bound parameters.
+int query_int(std::string_view text, sql::Params params, bool &ok);
+
+// Rows of the table with table index `index` (for the phonebook, the entries that `handset`
+// sees, making its cash view the current one), of any size; prints "Invalid table" for an
+// index above 4. `ok` receives whether the count was read.
+int table_count(unsigned index, int handset, bool &ok);
 
 // Copies `text` into `dest` (at most dest.size() - 1 bytes) and terminates it.
 void copy_bounded(std::span<char> dest, std::string_view text) noexcept;

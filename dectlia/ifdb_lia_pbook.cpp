@@ -1,8 +1,10 @@
 // ifdb_lia_pbook.cpp - the shared phonebook: per-handset lists by access right, positions and
 // entry ids, the handset cash views, the counts, the window read and the letter search.
 //
-// Statements are formatted only from integers and the library's column names; the search
-// letter is bound. A view slot only ever answers a lookup with the id of the entry at its
+// The statements are fixed texts: the handset's access-right pattern, positions and the window
+// are bound, so that one kept statement serves every handset and window. The window read asks
+// only for the entries it packs (and the one before them) and counts the list only when it
+// packed nothing. A view slot only ever answers a lookup with the id of the entry at its
 // position: ids that do not fit a byte are not cached.
 #include "ifdb_lia_pbook.hpp"
 
@@ -24,14 +26,53 @@ State g_state;
 
 namespace {
 
-using Statement = std::array<char, 512>;
-
 // Wide enough for any integer SQLite hands back as text (counts and ids of any size).
 using NumberText = std::array<char, 24>;
 
-constexpr char ascii_upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+// The access-right test of the handset bound as ?1: LIKE '%h%' with h its decimal number. The
+// pattern is built in the statement, not bound whole: SQLite prepares a statement again after
+// every new binding of a bare LIKE pattern, which would undo keeping it.
+#define DECTLIA_PBOOK_OF_HANDSET "ACCRIGHTS LIKE '%' || ?1 || '%'"
+
+// The statements over a handset's list.
+constexpr const char *kCountOfHandset = "SELECT COUNT(ID) FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET;
+constexpr const char *kIdsInOrder =
+    "SELECT ID FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET " " DECTLIA_PBOOK_ORDER_BY;
+constexpr const char *kIdAtOffset =
+    "SELECT ID FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET " " DECTLIA_PBOOK_ORDER_BY " LIMIT 1 OFFSET ?2";
+constexpr const char *kFirstWithInitial = "SELECT ID FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET
+                                          " AND substr(CAST(LNAME AS BLOB), 1, 1) "
+                                          "IN (CAST(?2 AS BLOB), CAST(?3 AS BLOB)) " DECTLIA_PBOOK_ORDER_BY " LIMIT 1";
+// The columns the read packs, in handset order, LIMIT ?2 rows from the row after OFFSET ?3:
+// a bounded sort without the order index, an index walk that ends at the window with it.
+constexpr const char *kWindow =
+    "SELECT ID, LNAME, FNAME, HOME, OFFICE, MOBILE FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET
+    " " DECTLIA_PBOOK_ORDER_BY " LIMIT ?2 OFFSET ?3";
+enum WindowColumn { kWinId = 0, kWinLastName, kWinFirstName, kWinHome, kWinOffice, kWinMobile };
+
+// The subquery text of a handset's ids, as _ifdb_liaPBookFromHSCreate leaves it; the read
+// leaves it there too. For the read's column and a one-digit handset it is a copy with the
+// digit put in, without formatting.
+constexpr std::string_view kIdSubquery =
+    "(SELECT ID FROM tbl_pbook WHERE ACCRIGHTS LIKE '%0%' " DECTLIA_PBOOK_ORDER_BY ")";
+constexpr std::size_t kIdSubqueryDigit = kIdSubquery.find("'%0%'") + 2;
+
+const char *build_subquery(int handset, const char *column) {
+    auto &text = g_state.sz_PBookFromHS;
+    text.fill('\0');
+    if (std::strcmp(column, "ID") == 0 && handset >= 0 && handset <= 9) {
+        static_assert(kIdSubquery.size() < sizeof g_state.sz_PBookFromHS);
+        std::memcpy(text.data(), kIdSubquery.data(), kIdSubquery.size());
+        text[kIdSubqueryDigit] = static_cast<char>('0' + handset);
+    } else {
+        std::snprintf(text.data(), text.size(),
+                      "(SELECT %s FROM tbl_pbook WHERE ACCRIGHTS LIKE '%%%d%%' " DECTLIA_PBOOK_ORDER_BY ")", column,
+                      handset);
+    }
+    return text.data();
 }
+
+constexpr char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // A column of a row as text; SQL NULL and missing columns are the empty text.
 const char *column(char **values, int n_columns, int index) { return sql::column_text(n_columns, values, index); }
@@ -40,7 +81,7 @@ using core::query_int;
 
 // A name as the read sends it: whole up to 18 bytes, else 17 bytes and THREE_DOT.
 int pack_marked(std::uint8_t *data, int pos, std::uint8_t field_id, const char *text) {
-    const std::size_t len = std::strlen(text);
+    const std::size_t len = strnlen(text, kReadFieldWidth + 1);
     if (len <= static_cast<std::size_t>(kReadFieldWidth))
         return _ifdb_liaDataPack(data, pos, field_id, text, static_cast<int>(len), 0);
     std::array<char, kReadFieldWidth> marked{};
@@ -51,8 +92,43 @@ int pack_marked(std::uint8_t *data, int pos, std::uint8_t field_id, const char *
 
 // A number as the read sends it: its first 18 bytes.
 int pack_cut(std::uint8_t *data, int pos, std::uint8_t field_id, const char *text) {
-    const std::size_t len = std::min(std::strlen(text), static_cast<std::size_t>(kReadFieldWidth));
+    const std::size_t len = strnlen(text, kReadFieldWidth);
     return _ifdb_liaDataPack(data, pos, field_id, text, static_cast<int>(len), 0);
+}
+
+// The columns of one row of a handset's list that the read packs.
+struct EntryRow {
+    int id;
+    const char *lname, *fname, *home, *office, *mobile;
+};
+
+// A row before the window: the one just before it leaves its initial for the first flag.
+void before_window(const ListAccessParam &param, int position, const char *lname) {
+    if (param.u8_StartIndex > 1 && position == param.u8_StartIndex - 1) g_state.sz_LastLetter[0] = lname[0];
+}
+
+// Packs the entry at `position`, inside the window, at u16_DataLen: the record with its
+// new-letter flag, the view's slot update and the letter memory.
+void pack_entry(ListAccessParam &param, int position, const EntryRow &row) {
+    auto &st = g_state;
+    uint8_t *data = param.pu8_Data;
+    int pos = param.u16_DataLen;
+    pos = _ifdb_liaDataPack(data, pos, kFieldEntry, "", 0, 0);
+    pos = pack_marked(data, pos, kFieldLastName, row.lname);
+    pos = pack_marked(data, pos, kFieldFirstName, row.fname);
+    pos = pack_cut(data, pos, kFieldHome, row.home);
+    pos = pack_cut(data, pos, kFieldOffice, row.office);
+    pos = pack_cut(data, pos, kFieldMobile, row.mobile);
+
+    if (pst_CurCashView != nullptr) view_slot_update(*pst_CurCashView, param, row.id);
+
+    const bool new_letter = st.sz_LastLetter[0] == '\0' || (param.u8_StartIndex == 1 && position == 1) ||
+                            ascii_upper(row.lname[0]) != ascii_upper(st.sz_LastLetter[0]);
+    if (new_letter) st.sz_LastLetter[0] = row.lname[0];
+    if (pst_CurCashView != nullptr) pst_CurCashView->u8_NewLetter = new_letter ? 1 : 0;
+
+    pos = _ifdb_liaDataPack(data, pos, kFieldNewLetter, new_letter ? "1" : "0", 1, 1);
+    param.u16_DataLen = static_cast<uint16_t>(pos);
 }
 
 bool view_is_full(const LiaCashView &view) {
@@ -76,19 +152,14 @@ int cached_slot(const LiaCashView &view, int position) {
 }
 
 int entry_count(int handset, bool &ok) {
-    Statement sz_SqlCmd{};
-    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "SELECT COUNT(ID) FROM %s WHERE ACCRIGHTS LIKE '%%%d%%'",
-                  ifdb_liaTableNameGet(IFDB_TABLE_PBOOK), handset);
-    return query_int(sz_SqlCmd.data(), ok);
+    const sql::Param params[] = {std::int64_t{handset}};
+    return query_int(kCountOfHandset, params, ok);
 }
 
 int position_of(int handset, int entry_id) {
     g_state.u16_RowCounter = 0;
-    Statement sz_SqlCmd{};
-    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(),
-                  "SELECT ID FROM tbl_pbook WHERE ACCRIGHTS LIKE '%%%d%%' " DECTLIA_PBOOK_ORDER_BY, handset);
     int sought = entry_id;
-    core::command_exec(sz_SqlCmd.data(), {}, _ifdb_CallbackFuncPosIndexGet, &sought);
+    core::command_exec(kIdsInOrder, {std::int64_t{handset}}, _ifdb_CallbackFuncPosIndexGet, &sought);
     const int position = _ifdb_SqlCallbackRetValueGet() == IFDB_SQL_WALK_DONE ? g_state.u16_RowCounter : kNoPosition;
     _ifdb_SqlCallbackRetValueReset();
     return position;
@@ -106,12 +177,9 @@ int entry_id_at(int handset, int position) {
         return view->u8_EntryIndex[slot];
     }
     g_state.u16_RowCounter = 0;
-    Statement sz_SqlCmd{};
-    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(),
-                  "SELECT ID FROM tbl_pbook WHERE ACCRIGHTS LIKE '%%%d%%' " DECTLIA_PBOOK_ORDER_BY " LIMIT 1 OFFSET %d",
-                  handset, position - 1);
+    const sql::Param params[] = {std::int64_t{handset}, std::int64_t{position - 1}};
     bool ok = false;
-    return query_int(sz_SqlCmd.data(), ok);
+    return query_int(kIdAtOffset, params, ok);
 }
 
 // Preparation: picks the view's mode for the coming read and how its slots will be updated.
@@ -220,24 +288,60 @@ int entry_get(int handset, ListAccessParam &param) {
         return 0;
     }
 
-    bool counted = false;
-    const int count = entry_count(handset, counted);
-    param.u8_EntryNum = static_cast<std::uint8_t>(count);
-    if (count == 0) return counted ? 1 : 0;
+    // The window is read first; only a read that packed nothing needs the count, which then
+    // tells an empty list (the read leaves everything as it was and returns the count's
+    // result) from a window past the end. What such a return keeps is saved here.
+    const State saved_state = g_state;
+    const LiaCashView saved_view = *view;
+    const std::uint16_t saved_length = param.u16_DataLen;
 
     param.u16_DataLen = 0;
     view_prepare(*view, param);
-    g_state.u16_RowCounter = 0;
+    const int start = param.u8_StartIndex;
+    const int from = start > 1 ? start - 1 : 1;  // the entry before the window gives its initial
+    const int last = std::max<int>(param.u8_EndIndex, start - 1);
+    g_state.u16_RowCounter = static_cast<std::uint16_t>(from - 1);
 
-    Statement sz_SqlCmd{};
-    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "SELECT * FROM tbl_pbook WHERE ID IN %s %s",
-                  _ifdb_liaPBookFromHSCreate(handset, psz_PBookFields[PB_ID]), DECTLIA_PBOOK_ORDER_BY);
-    const int result = core::command_exec(sz_SqlCmd.data(), {}, _ifdb_CallbackPBookEntryGet, &param);
+    sql::Outcome outcome;
+    int returned = 0;
+    {
+        sql::Query rows(pdb_mgnt, kWindow,
+                        {std::int64_t{handset}, std::int64_t{last - from + 1}, std::int64_t{from - 1}});
+        while (rows.next()) {
+            ++returned;
+            const int position = ++g_state.u16_RowCounter;
+            const char *lname = rows.text(kWinLastName);
+            if (position < start) {
+                before_window(param, position, lname);
+                continue;
+            }
+            pack_entry(param, position,
+                       EntryRow{rows.int_value(kWinId), lname, rows.text(kWinFirstName), rows.text(kWinHome),
+                                rows.text(kWinOffice), rows.text(kWinMobile)});
+        }
+        outcome = rows.outcome();
+    }
+    const int seen = g_state.u16_RowCounter;
+    const int packed = seen >= start ? seen - start + 1 : 0;
+    if (returned == 0) g_state.u16_RowCounter = 0;  // a walk that met no row saw none
+    if (packed == 0) {
+        bool counted = false;
+        const int count = entry_count(handset, counted);
+        if (count == 0) {
+            g_state = saved_state;
+            *view = saved_view;
+            param.u16_DataLen = saved_length;
+            param.u8_EntryNum = 0;
+            return counted ? 1 : 0;
+        }
+        // A walk over the whole list would have seen every entry up to the window's end.
+        if (outcome.ok()) g_state.u16_RowCounter = static_cast<std::uint16_t>(std::min(count, last));
+    }
+
+    build_subquery(handset, psz_PBookFields[PB_ID]);
+    const int result = core::exec_result(outcome);
     param.u8_Result = static_cast<std::uint8_t>(result);
     _ifdb_SqlCallbackRetValueReset();
-
-    const int rows = g_state.u16_RowCounter;
-    const int packed = rows >= param.u8_StartIndex ? rows - param.u8_StartIndex + 1 : 0;
     view_complete(*view, param, result == 1, packed);
     param.u8_EntryNum = static_cast<std::uint8_t>(packed);
     return result;
@@ -263,14 +367,10 @@ int letter_search(int handset, ListAccessParam &param) {
     const char upper = ascii_upper(param.sz_SearchText[0]);
     const char lower = (upper >= 'A' && upper <= 'Z') ? static_cast<char>(upper - 'A' + 'a') : upper;
 
-    Statement sz_SqlCmd{};
-    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(),
-                  "SELECT ID FROM tbl_pbook WHERE ACCRIGHTS LIKE '%%%d%%' AND substr(CAST(LNAME AS BLOB), 1, 1) "
-                  "IN (CAST(?1 AS BLOB), CAST(?2 AS BLOB)) " DECTLIA_PBOOK_ORDER_BY " LIMIT 1",
-                  handset);
     NumberText value{};
     core::TextSlot slot{value.data(), value.size()};
-    const int ok = core::command_exec(sz_SqlCmd.data(), {std::string_view(&upper, 1), std::string_view(&lower, 1)},
+    const int ok = core::command_exec(kFirstWithInitial,
+                                      {std::int64_t{handset}, std::string_view(&upper, 1), std::string_view(&lower, 1)},
                                       core::copy_first_column, &slot);
     if (!ok || value[0] == '\0') {
         param.u8_EntryNum = 0;
@@ -345,12 +445,8 @@ DECTLIA_API void _ifdb_liaPrintCashView(void) {
 }
 
 DECTLIA_API char *_ifdb_liaPBookFromHSCreate(int n_Handset, const char *psz_Column) {
-    auto &text = pbook::g_state.sz_PBookFromHS;
-    text.fill('\0');
-    std::snprintf(text.data(), text.size(),
-                  "(SELECT %s FROM tbl_pbook WHERE ACCRIGHTS LIKE '%%%d%%' " DECTLIA_PBOOK_ORDER_BY ")",
-                  psz_Column != nullptr ? psz_Column : psz_PBookFields[PB_ID], n_Handset);
-    return text.data();
+    pbook::build_subquery(n_Handset, psz_Column != nullptr ? psz_Column : psz_PBookFields[PB_ID]);
+    return pbook::g_state.sz_PBookFromHS.data();
 }
 
 DECTLIA_API int _ifdb_PositionIndexGet(int n_Handset, int n_EntryId) {
@@ -393,7 +489,7 @@ DECTLIA_API int _ifdb_CallbackPBookEntryGet(void *pv_Arg, int n_Columns, char **
     const char *lname = pbook::column(ppsz_Values, n_Columns, PB_LAST_NAME);
 
     if (position < param->u8_StartIndex) {
-        if (param->u8_StartIndex > 1 && position == param->u8_StartIndex - 1) st.sz_LastLetter[0] = lname[0];
+        pbook::before_window(*param, position, lname);
         return 0;
     }
     if (position > param->u8_EndIndex) {
@@ -401,27 +497,10 @@ DECTLIA_API int _ifdb_CallbackPBookEntryGet(void *pv_Arg, int n_Columns, char **
         _ifdb_SqlCallbackRetValueSet(IFDB_SQL_WALK_DONE);
         return 4;
     }
-
-    uint8_t *data = param->pu8_Data;
-    int pos = param->u16_DataLen;
-    pos = _ifdb_liaDataPack(data, pos, pbook::kFieldEntry, "", 0, 0);
-    pos = pbook::pack_marked(data, pos, pbook::kFieldLastName, lname);
-    pos = pbook::pack_marked(data, pos, pbook::kFieldFirstName, pbook::column(ppsz_Values, n_Columns, PB_FIRST_NAME));
-    pos = pbook::pack_cut(data, pos, pbook::kFieldHome, pbook::column(ppsz_Values, n_Columns, PB_HOME));
-    pos = pbook::pack_cut(data, pos, pbook::kFieldOffice, pbook::column(ppsz_Values, n_Columns, PB_OFFICE));
-    pos = pbook::pack_cut(data, pos, pbook::kFieldMobile, pbook::column(ppsz_Values, n_Columns, PB_MOBILE));
-    param->u16_DataLen = static_cast<uint16_t>(pos);
-
-    if (pst_CurCashView != nullptr)
-        pbook::view_slot_update(*pst_CurCashView, *param, core::to_int(pbook::column(ppsz_Values, n_Columns, PB_ID)));
-
-    const bool new_letter = st.sz_LastLetter[0] == '\0' || (param->u8_StartIndex == 1 && position == 1) ||
-                            pbook::ascii_upper(lname[0]) != pbook::ascii_upper(st.sz_LastLetter[0]);
-    if (new_letter) st.sz_LastLetter[0] = lname[0];
-    if (pst_CurCashView != nullptr) pst_CurCashView->u8_NewLetter = new_letter ? 1 : 0;
-
-    pos = _ifdb_liaDataPack(data, pos, pbook::kFieldNewLetter, new_letter ? "1" : "0", 1, 1);
-    param->u16_DataLen = static_cast<uint16_t>(pos);
+    auto column = [&](int i) { return pbook::column(ppsz_Values, n_Columns, i); };
+    pbook::pack_entry(*param, position,
+                      pbook::EntryRow{core::to_int(column(PB_ID)), lname, column(PB_FIRST_NAME), column(PB_HOME),
+                                      column(PB_OFFICE), column(PB_MOBILE)});
     return 0;
 }
 

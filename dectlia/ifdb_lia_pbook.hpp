@@ -7,7 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "dectlia.h"
 #include "diag.hpp"
@@ -101,5 +104,61 @@ int entry_get(int handset, ListAccessParam &param);
 // Finds the first entry whose last name begins with the record's search letter and reads the
 // seven entries from there (the body of ifdb_liaPBookEntryBeginningWithLetterSearch).
 int letter_search(int handset, ListAccessParam &param);
+
+// ---- editing: add, update, share (ifdb_lia_pbook_edit.cpp) --------------------------------
+
+// Walks the fields of a request record in pu8_Data, from its first byte to the 0x00 that ends
+// it (a null record is empty). Each field is either taken into a text buffer, cut to the
+// buffer's size less one, or skipped; both step past the whole text.
+class RequestReader {
+public:
+    explicit RequestReader(const std::uint8_t *data) noexcept : at_(data) {}
+    // The id of the field at hand; 0 at the end of the record.
+    std::uint8_t id() const noexcept { return at_ != nullptr ? *at_ : 0; }
+    // Copies the field's text into `dest` (at most dest.size() - 1 bytes, at most 255, and a
+    // terminating zero) and steps to the next field.
+    void take(std::span<char> dest) noexcept;
+    // Steps past the field without copying it.
+    void skip() noexcept;
+
+private:
+    const std::uint8_t *at_;
+};
+
+// The access rights of an entry, read whole. Returns the executor's result: 0 also when the
+// stored access rights are empty or NULL (the read stops there, as the first-column copy
+// does). `found` tells whether the entry exists.
+int access_rights_of(int entry_id, std::string &rights, bool &found);
+
+// Writes an entry's access rights back, bound; the executor's result.
+int write_access_rights(int entry_id, std::string_view rights);
+
+// Adds the handset digits of `rights` to the entry's access rights (the body of
+// _ifdb_PBookEntryCopy): 1 when they were written back.
+int share_entry(int entry_id, const char *rights);
+
+// The bodies of ifdb_liaPBookEntryAdd and ifdb_liaPBookEntryUpdate.
+void entry_add(int handset, ListAccessParam *param);
+int entry_update(int handset, ListAccessParam &param);
+
+// The rows the last insert, update or delete on the connection changed.
+int changed_rows();
+
+// ---- deleting and whole-phonebook copy (ifdb_lia_pbook_delete.cpp) ------------------------
+
+// The ids of every entry of a handset's list, whole, in the order the database returns them;
+// the executor's result.
+int collect_ids(int handset, std::vector<int> &ids);
+
+// Shares every entry in `ids` with the handsets of `rights`; the shares' results are not kept.
+void share_each(const std::vector<int> &ids, const char *rights);
+
+// The bodies of the exported deletes, copy and share.
+int entry_delete(int handset, int position);
+int access_right_remove(int handset, int entry_id);
+int phonebook_delete(int handset);
+void phonebook_copy(int handset, ListAccessParam &param);
+void phonebook_share(int handset, ListAccessParam &param);
+int share_all(int handset, const char *rights);
 
 }  // namespace dectlia::pbook

@@ -1,9 +1,10 @@
 // inhome_device.cpp - the in-home devices of the intercom installation (tbl_inhomedev): handset
 // lists, app-list containers, lookups by extension, last door and door name, the door read, the
 // value callback and the default installation. Caller texts are bound, never put into SQL.
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <span>
 #include <string>
 
@@ -103,7 +104,7 @@ int count(std::initializer_list<const char *> statements) {
 // A handset list: every row of `text` counts, the rows in the window are packed.
 int read_list(std::string_view text, int handset, int first, int last, uint8_t *buffer, int *count) {
     ifdb_ReadCursor cursor{handset, buffer, 0, first, last, 1};
-    sql::run(pdb_mgnt, text, {}, device_list::inhome_row_visitor, &cursor);
+    device_list::read_inhome_rows(text, cursor);
     *count = cursor.n_Index - 1;
     return cursor.n_Pos;
 }
@@ -134,9 +135,8 @@ st_InhomeDevContainer app_list(const char *text) {
 // that the next door's record overwrites it and the last one ends the list.
 int door_device(void *arg, int n, char **values, std::size_t width) {
     auto &cursor = *static_cast<ifdb_ReadCursor *>(arg);
-    const std::string name = device_list::fit_bytes(column(n, values, kName), width, width);
+    device_list::add_fitted(cursor, column(n, values, kName), width, width, kFieldDoorName);
     uint8_t *buf = cursor.pu8_Buffer;
-    cursor.n_Pos = add_string(cursor.n_Pos, buf, name.c_str(), kFieldDoorName);
     device_list::add_bounded(cursor, column(n, values, kCallCode), kFieldDoorCode);
     device_list::add_bounded(cursor, column(n, values, kCamera), kFieldDoorCamera);
     buf[cursor.n_Pos] = 0x00;
@@ -207,8 +207,8 @@ DECTLIA_API int ifdb_liaInhomeSwitchlistNumOf(int n_Selector) {
 
 DECTLIA_API int ifdb_liaInhomeSwitchlistReadByIndex(int n_Handset, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
                                                     int *pn_Count, int n_Selector) {
-    return read_list(n_Selector == 1 ? stmt::kReadSwitchesAndLights : stmt::kReadSwitches, n_Handset, n_First,
-                     n_Last, pu8_Buffer, pn_Count);
+    return read_list(n_Selector == 1 ? stmt::kReadSwitchesAndLights : stmt::kReadSwitches, n_Handset, n_First, n_Last,
+                     pu8_Buffer, pn_Count);
 }
 
 DECTLIA_API st_InhomeDevContainer ifdb_liaSSSInhomeDoorListReadByIndex(int n_Selector) {

@@ -1,10 +1,14 @@
-// sql.cpp - prepare, bind, step and row delivery for every statement of the library.
+// sql.cpp - prepare, bind, step and row delivery for every statement of the library, and the
+// kept statements of the library's connection.
 //
 // Mirrors sqlite3_exec's protocol (row callbacks, SQLITE_ABORT on a stop, several statements
-// in one text) while binding caller values as parameters. Prepared statements are made in
-// prepare() alone, so a statement cache can later sit there without touching any caller.
+// in one text) while binding caller values as parameters. A kept statement is lent to one use
+// at a time: a walk that runs the same text again inside its row callback gets a statement of
+// its own, so that no use ever resets a statement another use is stepping.
 #include "sql.hpp"
 
+#include <array>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -28,14 +32,99 @@ sqlite3_stmt *Statement::release() noexcept {
 
 namespace {
 
-// Prepares the first statement of `text`; `rest` receives what follows it.
-int prepare(sqlite3 *db, std::string_view text, Statement &out, std::string_view &rest) {
+// One kept statement: the text it was prepared from (the rest of a longer text included) and
+// where in that text the next statement begins.
+struct Slot {
+    std::string key;
+    sqlite3_stmt *stmt = nullptr;
+    std::size_t tail = 0;
+    std::uint32_t used = 0;  // keeper's clock at the last use
+    bool busy = false;       // lent to a use right now
+};
+
+struct Keeper {
+    sqlite3 *db = nullptr;
+    std::uint32_t clock = 0;
+    std::array<Slot, kKeptStatements> slots{};
+};
+
+Keeper g_keeper;
+
+// A statement lent to one use.
+struct Lease {
+    sqlite3_stmt *stmt = nullptr;
+    Slot *slot = nullptr;  // nullptr: prepared for this use alone
+    std::size_t tail = 0;  // offset of the text after the statement
+};
+
+bool same_text(const Slot &slot, std::string_view text) {
+    return slot.key.size() == text.size() && std::memcmp(slot.key.data(), text.data(), text.size()) == 0;
+}
+
+// The slot a new statement goes into: a free one, else the least recently used one not in use.
+Slot *room() {
+    Slot *victim = nullptr;
+    for (Slot &slot : g_keeper.slots) {
+        if (slot.stmt == nullptr) return &slot;
+        if (!slot.busy && (victim == nullptr || slot.used < victim->used)) victim = &slot;
+    }
+    return victim;
+}
+
+// Lends the first statement of `text`: a kept one when `keep` allows it and one is free, else
+// one prepared now (and kept from now on when there is room). SQLite's result of the prepare.
+int borrow(sqlite3 *db, std::string_view text, bool keep, Lease &lease) {
+    lease = Lease{};
+    keep = keep && db == g_keeper.db && db != nullptr;
+    bool in_use = false;  // the same text is being stepped by an enclosing use
+    if (keep) {
+        for (Slot &slot : g_keeper.slots) {
+            if (slot.stmt == nullptr || !same_text(slot, text)) continue;
+            if (slot.busy) {
+                in_use = true;
+                continue;
+            }
+            slot.busy = true;
+            slot.used = ++g_keeper.clock;
+            lease = Lease{slot.stmt, &slot, slot.tail};
+            return SQLITE_OK;
+        }
+    }
+
     sqlite3_stmt *stmt = nullptr;
     const char *tail = nullptr;
-    int rc = sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.size()), &stmt, &tail);
-    out = Statement(stmt);
-    rest = tail ? text.substr(static_cast<std::size_t>(tail - text.data())) : std::string_view{};
-    return rc;
+    const int rc = sqlite3_prepare_v3(db, text.data(), static_cast<int>(text.size()),
+                                      keep ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, &tail);
+    lease.tail = tail != nullptr ? static_cast<std::size_t>(tail - text.data()) : text.size();
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return rc;
+    }
+    lease.stmt = stmt;
+    if (!keep || stmt == nullptr || in_use) return SQLITE_OK;
+    Slot *slot = room();
+    if (slot == nullptr) return SQLITE_OK;  // every slot is lent out: this one lives for this use
+    sqlite3_finalize(slot->stmt);
+    slot->key.assign(text.data(), text.size());
+    slot->stmt = stmt;
+    slot->tail = lease.tail;
+    slot->busy = true;
+    slot->used = ++g_keeper.clock;
+    lease.slot = slot;
+    return SQLITE_OK;
+}
+
+// Ends a use: a kept statement is reset with its bindings cleared and free again; any other
+// (also one whose slot was released while it was lent) is finalized.
+void give_back(sqlite3_stmt *stmt, Slot *slot) {
+    if (stmt == nullptr) return;
+    if (slot != nullptr && slot->stmt == stmt) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        slot->busy = false;
+    } else {
+        sqlite3_finalize(stmt);
+    }
 }
 
 int bind(sqlite3_stmt *stmt, Params params) {
@@ -63,49 +152,150 @@ int bind(sqlite3_stmt *stmt, Params params) {
 
 Outcome failure(sqlite3 *db, int rc) { return Outcome{rc, sqlite3_errmsg(db)}; }
 
+// Nothing but blanks and semicolons: no statement is left to prepare.
+bool blank(std::string_view text) {
+    for (const char c : text)
+        if (c != ' ' && c != ';' && (c < '\t' || c > '\r')) return false;
+    return true;
+}
+
+// Column texts and names of one row in sqlite3_exec's form, without a heap array for the
+// column counts of the library's tables.
+class RowArrays {
+public:
+    char **values(std::size_t n) { return pick(values_, more_values_, n); }
+    char **names(std::size_t n) { return pick(names_, more_names_, n); }
+
+private:
+    static constexpr std::size_t kFixed = 16;
+    static char **pick(std::array<char *, kFixed> &fixed, std::vector<char *> &more, std::size_t n) {
+        if (n + 1 <= kFixed) {
+            fixed[n] = nullptr;
+            return fixed.data();
+        }
+        more.assign(n + 1, nullptr);
+        return more.data();
+    }
+    std::array<char *, kFixed> values_{}, names_{};
+    std::vector<char *> more_values_, more_names_;
+};
+
+// Steps one lent statement to its end, handing every row to the callback.
+Outcome walk(sqlite3 *db, sqlite3_stmt *stmt, ifdb_RowCallback callback, void *arg, RowArrays &rows) {
+    char **names = nullptr;
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) return Outcome{};
+        if (rc != SQLITE_ROW) return failure(db, rc);
+        if (callback == nullptr) continue;
+
+        const int n = sqlite3_column_count(stmt);
+        if (names == nullptr) {
+            names = rows.names(static_cast<std::size_t>(n));
+            for (int c = 0; c < n; ++c) names[c] = const_cast<char *>(sqlite3_column_name(stmt, c));
+        }
+        char **values = rows.values(static_cast<std::size_t>(n));
+        for (int c = 0; c < n; ++c) {
+            const unsigned char *v = sqlite3_column_text(stmt, c);
+            if (v == nullptr && sqlite3_column_type(stmt, c) != SQLITE_NULL) return failure(db, SQLITE_NOMEM);
+            values[c] = reinterpret_cast<char *>(const_cast<unsigned char *>(v));
+        }
+        if (callback(arg, n, values, names) != 0) return Outcome{SQLITE_ABORT, sqlite3_errstr(SQLITE_ABORT)};
+    }
+}
+
+Outcome run_text(sqlite3 *db, std::string_view text, Params params, ifdb_RowCallback callback, void *arg, bool keep) {
+    if (db == nullptr) return Outcome{SQLITE_MISUSE, sqlite3_errstr(SQLITE_MISUSE)};
+
+    RowArrays rows;
+    while (!blank(text)) {
+        Lease lease;
+        int rc = borrow(db, text, keep, lease);
+        if (rc != SQLITE_OK) return failure(db, rc);
+        text = text.substr(lease.tail);
+        if (lease.stmt == nullptr) continue;  // only blanks or a comment
+
+        Outcome outcome;
+        if ((rc = bind(lease.stmt, params)) != SQLITE_OK)
+            outcome = failure(db, rc);
+        else
+            outcome = walk(db, lease.stmt, callback, arg, rows);
+        give_back(lease.stmt, lease.slot);
+        if (!outcome.ok()) return outcome;
+    }
+    return Outcome{};
+}
+
 }  // namespace
 
 Outcome run(sqlite3 *db, std::string_view text, Params params, ifdb_RowCallback callback, void *arg) {
-    if (db == nullptr) return Outcome{SQLITE_MISUSE, sqlite3_errstr(SQLITE_MISUSE)};
+    return run_text(db, text, params, callback, arg, true);
+}
 
-    std::vector<char *> names;
-    std::vector<char *> values;
-    while (!text.empty()) {
-        Statement stmt;
-        std::string_view rest;
-        int rc = prepare(db, text, stmt, rest);
-        if (rc != SQLITE_OK) return failure(db, rc);
-        text = rest;
-        if (!stmt) continue;  // only blanks or a comment
+Outcome run_once(sqlite3 *db, std::string_view text, Params params, ifdb_RowCallback callback, void *arg) {
+    return run_text(db, text, params, callback, arg, false);
+}
 
-        if ((rc = bind(stmt.get(), params)) != SQLITE_OK) return failure(db, rc);
+void keep_statements_of(sqlite3 *db) noexcept {
+    release_statements();
+    g_keeper.db = db;
+}
 
-        bool have_names = false;
-        for (;;) {
-            rc = sqlite3_step(stmt.get());
-            if (rc == SQLITE_DONE) break;
-            if (rc != SQLITE_ROW) return failure(db, rc);
-            if (callback == nullptr) continue;
-
-            const int n = sqlite3_column_count(stmt.get());
-            if (!have_names) {
-                names.assign(static_cast<std::size_t>(n) + 1, nullptr);
-                for (int c = 0; c < n; ++c)
-                    names[static_cast<std::size_t>(c)] = const_cast<char *>(sqlite3_column_name(stmt.get(), c));
-                have_names = true;
-            }
-            values.assign(static_cast<std::size_t>(n) + 1, nullptr);
-            for (int c = 0; c < n; ++c) {
-                const unsigned char *v = sqlite3_column_text(stmt.get(), c);
-                if (v == nullptr && sqlite3_column_type(stmt.get(), c) != SQLITE_NULL)
-                    return failure(db, SQLITE_NOMEM);
-                values[static_cast<std::size_t>(c)] = reinterpret_cast<char *>(const_cast<unsigned char *>(v));
-            }
-            if (callback(arg, n, values.data(), names.data()) != 0)
-                return Outcome{SQLITE_ABORT, sqlite3_errstr(SQLITE_ABORT)};
-        }
+void release_statements() noexcept {
+    for (Slot &slot : g_keeper.slots) {
+        // A lent statement is finalized by its use, which finds it no longer in the slot.
+        if (!slot.busy) sqlite3_finalize(slot.stmt);
+        slot.stmt = nullptr;
+        slot.busy = false;
+        slot.key.clear();
     }
-    return Outcome{};
+    g_keeper.db = nullptr;
+}
+
+std::size_t kept_statements() noexcept {
+    std::size_t n = 0;
+    for (const Slot &slot : g_keeper.slots) n += slot.stmt != nullptr ? 1 : 0;
+    return n;
+}
+
+Query::Query(sqlite3 *db, std::string_view text, Params params) noexcept : db_(db) {
+    if (db == nullptr) {
+        rc_ = SQLITE_MISUSE;
+        error_ = sqlite3_errstr(SQLITE_MISUSE);
+        return;
+    }
+    Lease lease;
+    int rc = borrow(db, text, true, lease);
+    stmt_ = lease.stmt;
+    slot_ = lease.slot;
+    if (rc == SQLITE_OK && stmt_ == nullptr) rc = SQLITE_MISUSE;  // no statement in the text
+    if (rc == SQLITE_OK) rc = bind(stmt_, params);
+    if (rc != SQLITE_OK) fail(rc);
+}
+
+Query::~Query() { give_back(stmt_, static_cast<Slot *>(slot_)); }
+
+void Query::fail(int rc) {
+    if (rc_ != SQLITE_OK) return;  // the first failure is the one reported
+    rc_ = rc;
+    error_ = rc == SQLITE_MISUSE && stmt_ == nullptr ? sqlite3_errstr(rc) : sqlite3_errmsg(db_);
+}
+
+bool Query::next() noexcept {
+    if (rc_ != SQLITE_OK || stmt_ == nullptr) return false;
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) fail(rc);
+    return false;
+}
+
+Outcome Query::outcome() const { return rc_ == SQLITE_OK ? Outcome{} : Outcome{rc_, error_}; }
+
+const char *Query::text(int i) noexcept {
+    const unsigned char *v = sqlite3_column_text(stmt_, i);
+    if (v != nullptr) return reinterpret_cast<const char *>(v);
+    if (sqlite3_column_type(stmt_, i) != SQLITE_NULL) fail(SQLITE_NOMEM);
+    return "";
 }
 
 Transaction::Transaction(sqlite3 *db) noexcept : db_(db) {

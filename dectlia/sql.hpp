@@ -2,6 +2,8 @@
 //
 // Prepares statement texts, binds caller values as parameters, steps, and hands each row to a
 // row callback exactly as sqlite3_exec would. No caller text is ever spliced into SQL here.
+// The statements of the library's connection are prepared once and kept, keyed by their text;
+// a kept statement is reset and its bindings cleared as soon as its use ends.
 #pragma once
 
 #include <sqlite3.h>
@@ -72,6 +74,70 @@ inline Outcome run(sqlite3 *db, std::string_view text, std::initializer_list<Par
                    ifdb_RowCallback callback = nullptr, void *arg = nullptr) {
     return run(db, text, Params(params.begin(), params.size()), callback, arg);
 }
+
+// The same as run(), but every statement is prepared for this call alone and finalized after
+// it, also on the connection that keeps its statements: for texts that come from outside the
+// library (the host's commands), which must not crowd the library's own statements out.
+Outcome run_once(sqlite3 *db, std::string_view text, Params params = {}, ifdb_RowCallback callback = nullptr,
+                 void *arg = nullptr);
+
+// ---- kept statements -------------------------------------------------------------------------
+// The connection whose statements are kept: at most kKeptStatements of them, the least recently
+// used one making room for a new text. Statements of any other handle are prepared per use.
+// A statement is never kept open between uses, so no kept statement holds a table that a drop
+// or rename needs, and SQLite prepares it again by itself after a schema change (also one made
+// by another connection to the same file).
+inline constexpr std::size_t kKeptStatements = 24;
+
+// Keeps the statements of `db` from now on; those of an earlier connection are finalized.
+void keep_statements_of(sqlite3 *db) noexcept;
+// Finalizes every kept statement, so that the connection can be closed. A statement in use at
+// that moment (a row callback that closes the connection) is finalized when its use ends.
+void release_statements() noexcept;
+// The number of statements kept right now.
+std::size_t kept_statements() noexcept;
+
+// One statement, stepped row by row by its caller: the path of the list reads, which pack
+// straight from the columns. The text holds one statement (anything after it is not run);
+// the parameters are bound as run() binds them. The statement comes from the kept ones of its
+// connection when it can; the destructor resets it and clears its bindings.
+class Query {
+public:
+    Query(sqlite3 *db, std::string_view text, Params params = {}) noexcept;
+    Query(sqlite3 *db, std::string_view text, std::initializer_list<Param> params) noexcept
+        : Query(db, text, Params(params.begin(), params.size())) {}
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    // Steps to the next row: true on a row; false at the end and after a failure.
+    bool next() noexcept;
+    // SQLite's result so far: SQLITE_OK while no step failed (also at the end).
+    int rc() const noexcept { return rc_; }
+    bool ok() const noexcept { return rc_ == SQLITE_OK; }
+    // The result with SQLite's error text on a failure.
+    Outcome outcome() const;
+
+    // Column `i` of the current row as a zero-terminated text; SQL NULL reads as "". A text
+    // that SQLite cannot produce (out of memory) reads as "" and fails the query.
+    const char *text(int i) noexcept;
+    // Column `i` as an int, as the decimal reading of its text gives it: SQLite's conversion,
+    // saturated at the int range (NULL reads as 0).
+    int int_value(int i) const noexcept {
+        const std::int64_t v = sqlite3_column_int64(stmt_, i);
+        return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int>(v);
+    }
+    bool is_null(int i) const noexcept { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
+
+private:
+    void fail(int rc);
+
+    sqlite3 *db_;
+    sqlite3_stmt *stmt_ = nullptr;
+    void *slot_ = nullptr;  // the keeper's slot, nullptr for a statement of this use alone
+    int rc_ = SQLITE_OK;
+    std::string error_;
+};
 
 // One write transaction on a connection, as an RAII guard. The constructor begins it (BEGIN
 // IMMEDIATE, so that the write lock is taken before the first statement); commit() ends it;

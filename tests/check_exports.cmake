@@ -1,7 +1,14 @@
 cmake_minimum_required(VERSION 3.20)
 # Compares the dynamic symbols that the library defines with tests' expectation:
 # every defined symbol is in the export list, and every name of a built group is defined.
-execute_process(COMMAND nm -D --defined-only "${LIBRARY}" OUTPUT_VARIABLE nm_out RESULT_VARIABLE rc)
+# NM and READELF are the target's binutils (a cross build's library is read with its own).
+if(NOT NM)
+  set(NM nm)
+endif()
+if(NOT READELF)
+  set(READELF readelf)
+endif()
+execute_process(COMMAND ${NM} -D --defined-only "${LIBRARY}" OUTPUT_VARIABLE nm_out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
@@ -41,7 +48,7 @@ if(problems)
   message(FATAL_ERROR "Export list mismatch:\n${problems}")
 endif()
 # The library needs nothing but libc, the dynamic loader, libm and the system SQLite.
-execute_process(COMMAND readelf -d "${LIBRARY}" OUTPUT_VARIABLE dyn RESULT_VARIABLE rc)
+execute_process(COMMAND ${READELF} -d "${LIBRARY}" OUTPUT_VARIABLE dyn RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "readelf failed on ${LIBRARY}")
 endif()

@@ -1,0 +1,155 @@
+// app_device.cpp - the app device slots (tbl_appdev): login names, passwords, nonces and
+// session keys by slot, password by login name, login name by SIP link, and the resets of the
+// app slots and of the management user accounts (tbl_user).
+//
+// Statements run straight on pdb_mgnt and print nothing on failure; every caller text is
+// bound. Nothing here prints a password, nonce or session key.
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+
+#include "dectlia.h"
+#include "device_list.hpp"
+#include "diag.hpp"
+#include "ifdb_lia.hpp"
+#include "sql.hpp"
+
+namespace dectlia::app_device {
+
+inline constexpr diag::Module kModule{"dectlia/app_device"};
+
+// Room that the reads by slot expect in the caller's buffer; a longer stored value is cut.
+inline constexpr std::size_t kValueSize = IFDB_APPDEV_VALUE_SIZE;
+
+namespace stmt {
+inline constexpr const char *kPasswordByLogin = "select PWD from tbl_appdev where LNAME=?1";
+inline constexpr const char *kLoginBySipLink = "select LNAME from tbl_appdev where SIP_LINK=?1";
+inline constexpr const char *kSetNonce = "update tbl_appdev set NONCE=?1 WHERE id=?2";
+inline constexpr const char *kSetSessionKey = "update tbl_appdev set SESSIONKEY=?1 WHERE id=?2";
+
+inline constexpr const char *kResetApps[] = {
+    "DELETE FROM tbl_appdev",
+    "INSERT INTO tbl_appdev VALUES(NULL,NULL,NULL,NULL,'app_1',0,NULL,NULL);",
+    "INSERT INTO tbl_appdev VALUES(NULL,NULL,NULL,NULL,'app_2',0,NULL,NULL);",
+    "INSERT INTO tbl_appdev VALUES(NULL,NULL,NULL,NULL,'app_3',0,NULL,NULL);",
+    "INSERT INTO tbl_appdev VALUES(NULL,NULL,NULL,NULL,'app_4',0,NULL,NULL);",
+};
+
+inline constexpr const char *kDeleteUsers = "DELETE FROM tbl_user";
+inline constexpr const char *kInsertUser =
+    "INSERT INTO tbl_user VALUES(NULL,?1,?2,255,"
+    "'DECT/h1&DECT/h2&DECT/h3&DECT/h4&DECT/h5&DECT/h6&DECT/h7&DECT/h8&DECT/h9')";
+}  // namespace stmt
+
+// A default management account and the setting that holds its initial password.
+struct Account {
+    const char *login;
+    const char *setting;
+};
+
+inline constexpr Account kAccounts[] = {
+    {"admin", "DECTLIA_ADMIN_PASSWORD"},
+    {"user", "DECTLIA_USER_PASSWORD"},
+};
+
+// Where the text copy visitor puts a slot's value, and whether a slot answered at all.
+struct CopyTarget {
+    std::span<char> buffer;
+    bool row = false;
+};
+
+// Per row: empties the buffer and copies the first column into it (a NULL value leaves it
+// empty).
+int text_copy_visitor(void *arg, int n, char **values, char **) {
+    auto &target = *static_cast<CopyTarget *>(arg);
+    target.row = true;
+    target.buffer[0] = '\0';
+    if (n >= 1 && values[0] != nullptr) core::copy_bounded(target.buffer, values[0]);
+    return 0;
+}
+
+// The value of one column of a slot; its length, or 0 when the query failed, no slot has the
+// ID, or the value is NULL or empty. Without a slot the buffer stays as the caller passed it.
+int read_value(const char *column, int id, char *buffer) {
+    if (buffer == nullptr) return 0;
+    std::array<char, 64> sz_SqlCmd{};
+    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "select %s from tbl_appdev WHERE id=%d", column, id);
+    CopyTarget target{std::span<char>(buffer, kValueSize)};
+    const bool ok = sql::run(pdb_mgnt, sz_SqlCmd.data(), {}, text_copy_visitor, &target).ok();
+    if (!ok || !target.row || buffer[0] == '\0') return 0;
+    return static_cast<int>(std::strlen(buffer));
+}
+
+int write_value(const char *statement, int id, const char *value) {
+    return sql::run(pdb_mgnt, statement, {sql::text(value), std::int64_t{id}}, device_list::noop_visitor, nullptr).rc;
+}
+
+// Runs a lookup whose one column the value callback copies into `buffer`, emptied first so
+// that nothing the caller left in it passes for a result.
+int look_up(const char *statement, const char *key, char *buffer) {
+    buffer[0] = '\0';
+    return sql::run(pdb_mgnt, statement, {sql::text(key)}, _if_db_get_value_cb, buffer).rc;
+}
+
+void reset_users() {
+    sql::run(pdb_mgnt, stmt::kDeleteUsers, {}, device_list::noop_visitor, nullptr);
+    for (const Account &account : kAccounts) {
+        const char *password = std::getenv(account.setting);
+        if (password == nullptr || *password == '\0') {
+            diag::error("%s: account \"%s\" left out: the setting %s is missing or empty\n", kModule.name(),
+                        account.login, account.setting);
+            continue;
+        }
+        sql::run(pdb_mgnt, stmt::kInsertUser, {std::string_view(account.login), std::string_view(password)},
+                 device_list::noop_visitor, nullptr);
+    }
+}
+
+}  // namespace dectlia::app_device
+
+using namespace dectlia;
+using namespace dectlia::app_device;
+
+extern "C" {
+
+DECTLIA_API int ifdb_liaAppdevNameGet(int n_Id, char *psz_Name) { return read_value("LNAME", n_Id, psz_Name); }
+
+DECTLIA_API int ifdb_liaAppdevPasswordGet(int n_Id, char *psz_Password) {
+    return read_value("PWD", n_Id, psz_Password);
+}
+
+DECTLIA_API int ifdb_liaAppdevNonceGet(int n_Id, char *psz_Nonce) { return read_value("NONCE", n_Id, psz_Nonce); }
+
+DECTLIA_API int ifdb_liaAppdevSessionKeyGet(int n_Id, char *psz_SessionKey) {
+    return read_value("SESSIONKEY", n_Id, psz_SessionKey);
+}
+
+DECTLIA_API int ifdb_liaAppdevNonceSet(int n_Id, const char *psz_Nonce) {
+    return write_value(stmt::kSetNonce, n_Id, psz_Nonce);
+}
+
+DECTLIA_API int ifdb_liaAppdevSessionKeySet(int n_Id, const char *psz_SessionKey) {
+    return write_value(stmt::kSetSessionKey, n_Id, psz_SessionKey);
+}
+
+DECTLIA_API int ifdb_liaGetPwdForLastname(const char *psz_LoginName, char *psz_Password) {
+    if (psz_Password == nullptr) return 1;
+    look_up(stmt::kPasswordByLogin, psz_LoginName, psz_Password);
+    return psz_Password[0] != '\0' ? 0 : 1;
+}
+
+DECTLIA_API int ifdb_liaGetLnameForApp(const char *psz_SipLink, char *psz_LoginName) {
+    if (psz_LoginName == nullptr) return 1;
+    const int rc = look_up(stmt::kLoginBySipLink, psz_SipLink, psz_LoginName);
+    return (rc != SQLITE_OK || psz_LoginName[0] == '\0') ? 1 : 0;
+}
+
+DECTLIA_API void ifdb_liaResetAppUserlist(void) {
+    for (const char *text : stmt::kResetApps) sql::run(pdb_mgnt, text, {}, device_list::noop_visitor, nullptr);
+}
+
+DECTLIA_API void ifdb_liaResetUserlist(void) { reset_users(); }
+
+}  // extern "C"

@@ -1,0 +1,364 @@
+// ifdb_lia_clist.cpp - the caller lists in tbl_clist: storing a call, counting a list, deleting
+// one entry or a whole list with the renumbering that follows, and the five window reads that
+// name each caller (phonebook or door) and mark what they deliver as read.
+//
+// Caller numbers and device texts are bound, never put into SQL. The renumbering runs in one
+// transaction and drops the old table only once its complete copy exists.
+#include "ifdb_lia_clist.hpp"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iterator>
+#include <span>
+#include <string>
+
+#include "device_list.hpp"
+#include "ifdb_lia.hpp"
+#include "sql.hpp"
+#include "text.hpp"
+
+namespace dectlia::clist {
+namespace {
+
+using Statement = std::array<char, 512>;
+
+// Column positions of a "select *" row of tbl_clist.
+enum Column { kId = 0, kDate = 1, kCallerId = 2, kDevice = 3, kValidity = 4, kType = 5 };
+
+// The device text of a door call whose name is looked up by the door's extension.
+constexpr std::string_view kDontCare = "dontcare";
+
+namespace stmt {
+constexpr const char *kInsert = "INSERT INTO tbl_clist(TDATE,CALLERID,DEVICE,VALIDITY,TYPE) VALUES(?1,?2,?3,?4,?5)";
+constexpr const char *kCountNewMissed =
+    "SELECT COUNT(ID) FROM tbl_clist WHERE TYPE in (1,4,5) and VALIDITY='0'";
+constexpr const char *kCountAll = "SELECT COUNT(ID) FROM tbl_clist";
+constexpr const char *kTables =
+    "SELECT lower(name) FROM sqlite_master WHERE type='table' AND lower(name) IN "
+    "('tbl_clist','tmp_tbl_clist','tbl_test')";
+}  // namespace stmt
+
+// Which of the caller list and its two work tables exist.
+struct Tables {
+    bool clist = false;
+    bool copy = false;  // tmp_tbl_clist
+    bool work = false;  // tbl_test
+};
+
+int note_table(void *arg, int n, char **values, char **) {
+    auto &tables = *static_cast<Tables *>(arg);
+    const std::string_view name = sql::column_text(n, values, 0);
+    if (name == "tbl_clist") tables.clist = true;
+    if (name == "tmp_tbl_clist") tables.copy = true;
+    if (name == "tbl_test") tables.work = true;
+    return 0;
+}
+
+Tables tables_present() {
+    Tables tables;
+    sql::run(pdb_mgnt, stmt::kTables, {}, note_table, &tables);
+    return tables;
+}
+
+// Rows of one of the library's tables; -1 when they cannot be counted (no such table).
+int rows_of(const char *table) {
+    Statement sz_SqlCmd{};
+    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "SELECT COUNT(*) FROM %s", table);
+    bool ok = false;
+    const int rows = core::query_int(sz_SqlCmd.data(), ok);
+    return ok ? rows : -1;
+}
+
+// Work tables left behind by a renumbering that was cut off before it ran in a transaction.
+// While tbl_clist exists they are stale copies and go. Without tbl_clist a tbl_test holds the
+// caller list (the steps fill it before they drop tbl_clist) and takes its place; a lone
+// tmp_tbl_clist stays, since the six steps rebuild the list from it.
+bool clear_leftovers(Tables &tables) {
+    if (!tables.clist && tables.work) {
+        if (core::command_exec("ALTER TABLE tbl_test RENAME TO tbl_clist") != 1) return false;
+        tables.clist = true;
+        tables.work = false;
+    }
+    if (tables.clist && tables.copy && core::command_exec("DROP TABLE tmp_tbl_clist") != 1) return false;
+    if (tables.clist && tables.work && core::command_exec("DROP TABLE tbl_test") != 1) return false;
+    return true;
+}
+
+// True while the transaction of the renumbering is open: SQLite ends it by itself when a
+// statement is interrupted or meets an I/O error, and nothing may then run outside it.
+bool in_transaction() { return sqlite3_get_autocommit(pdb_mgnt) == 0; }
+
+// Result of the renumbering for the delete that joined it: `abandoned` when it stopped with
+// changes that must not be kept, so that the transaction it joined is rolled back.
+struct Renumbering {
+    int result = 0;
+    bool abandoned = false;
+};
+
+Renumbering renumber() {
+    sql::Transaction tx(pdb_mgnt);
+    if (!tx.active()) return {};  // nothing ran, nothing changed
+    constexpr Renumbering kAbandoned{0, true};
+
+    Tables tables = tables_present();
+    if (!clear_leftovers(tables)) return kAbandoned;
+    const char *source = tables.clist ? "tbl_clist" : (tables.copy ? "tmp_tbl_clist" : nullptr);
+    const int expected = source != nullptr ? rows_of(source) : 0;
+    if (expected < 0) return kAbandoned;
+
+    // Each step runs whatever the one before gave, as long as the transaction holds; the old
+    // table is dropped only once tbl_test holds every one of its rows.
+    constexpr std::size_t kDropOld = 3;  // "DROP TABLE tbl_clist"
+    int result = 0;
+    for (std::size_t step = 0; step < std::size(kReorganize); ++step) {
+        if (step == kDropOld && rows_of("tbl_test") != expected) return kAbandoned;
+        result = core::command_exec(kReorganize[step]);
+        if (!in_transaction()) return kAbandoned;
+    }
+    // Done only when tbl_clist stands alone again with every row.
+    const Tables after = tables_present();
+    if (!after.clist || after.copy || after.work || rows_of("tbl_clist") != expected) return kAbandoned;
+    if (tx.commit() != SQLITE_OK) return kAbandoned;
+    return {result, false};
+}
+
+// Runs a delete (nothing for a null statement) and the renumbering as one transaction; the
+// result is the delete's, or 0 when the renumbering could not keep the rows and both were
+// rolled back. Without a transaction (the database is locked) the delete runs alone and the
+// numbering waits for the next delete.
+int delete_and_renumber(const char *statement) {
+    sql::Transaction tx(pdb_mgnt);
+    const int result = statement != nullptr ? core::command_exec(statement) : 0;
+    if (!tx.active()) return result;
+    if (renumber().abandoned) return 0;
+    if (tx.commit() != SQLITE_OK) return 0;
+    return result;
+}
+
+// The insert with its values, for the diagnostic line only.
+std::string shown_insert(const char *date, const char *caller, std::string_view device, int validity,
+                         std::uint32_t type) {
+    std::string shown = "INSERT INTO tbl_clist(TDATE,CALLERID,DEVICE,VALIDITY,TYPE) VALUES('";
+    shown.append(date).append("','").append(caller != nullptr ? caller : "").append("','");
+    shown.append(device).append("',").append(std::to_string(validity)).append(",");
+    shown.append(std::to_string(type)).append(")");
+    return shown;
+}
+
+// Day, month, two-digit year, hour, minute and "00" of a Unix time, in local time.
+void format_date(int seconds, std::span<char> out) {
+    const std::time_t when = seconds;
+    std::tm local{};
+    if (localtime_r(&when, &local) == nullptr) {
+        core::copy_bounded(out, "000000000000");
+        return;
+    }
+    std::snprintf(out.data(), out.size(), "%02d%02d%02d%02d%02d00", local.tm_mday, local.tm_mon + 1,
+                  (local.tm_year + 1900) % 100, local.tm_hour, local.tm_min);
+}
+
+// A door call is named by its device text, or through its extension when that is "dontcare";
+// the name goes to the handset in Latin-9, fitted to 19 characters.
+void door_name(const char *device, const char *ext, std::span<char> name) {
+    if (kDontCare != device)
+        core::copy_bounded(name, device);
+    else
+        ifdb_liaSearchDoorname(ext, name.data());
+    text::fit_name(name, kNameWidth);
+}
+
+void mark_read(const char *id) {
+    std::array<char, 64> sz_SqlCmd{};
+    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "update tbl_clist set VALIDITY=%d where ID=%lld ", 1,
+                  std::strtoll(id, nullptr, 10));
+    core::command_exec(sz_SqlCmd.data());
+}
+
+void pack(ifdb_ReadCursor &cursor, int n, char **values) {
+    auto column = [&](int i) { return sql::column_text(n, values, i); };
+    const char *caller = column(kCallerId);
+    const int type = core::to_int(column(kType));
+
+    std::array<char, 46> sz_Date{};
+    format_date(core::to_int(column(kDate)), sz_Date);
+    cursor.n_Pos = add_string(cursor.n_Pos, cursor.pu8_Buffer, sz_Date.data(), kFieldDate);
+
+    std::array<char, 24> sz_State{};  // two ints of any value
+    std::snprintf(sz_State.data(), sz_State.size(), "%d%d", core::to_int(column(kValidity)), type);
+    cursor.n_Pos = add_string(cursor.n_Pos, cursor.pu8_Buffer, sz_State.data(), kFieldState);
+    cursor.n_Pos = add_string(cursor.n_Pos, cursor.pu8_Buffer, "0", kFieldZero);
+
+    std::array<char, kNameBuffer> sz_Name{};
+    int field_id = 0;
+    if (type == CLIST_TYPE_MISSED_DOOR) {
+        door_name(column(kDevice), caller, sz_Name);
+    } else {
+        search_last_name(caller, sz_Name.data(), &field_id);
+        _ifdb_StringTruncate(sz_Name.data(), kNameWidth);  // no code conversion on this path
+    }
+    if (field_id == 0) field_id = kFieldNumber;
+    cursor.n_Pos = add_string(cursor.n_Pos, cursor.pu8_Buffer, sz_Name.data(), kFieldName);
+    device_list::add_bounded(cursor, caller, static_cast<std::uint8_t>(field_id));
+
+    mark_read(column(kId));
+    device_list::end_record(cursor);
+}
+
+// Packs the rows of the window and counts every row; the walk always runs to the end.
+int row_visitor(void *arg, int n, char **values, char **) {
+    auto &cursor = *static_cast<ifdb_ReadCursor *>(arg);
+    if (device_list::in_window(cursor)) pack(cursor, n, values);
+    ++cursor.n_Index;
+    return 0;
+}
+
+}  // namespace
+
+int add(const st_liaCallerListEntry &entry) {
+    const auto digit = static_cast<unsigned char>(entry.u8_Validity);
+    if (digit < '0' || digit > '9') return 0;
+    const int validity = digit - '0';
+    const std::string_view device(entry.sz_Device, strnlen(entry.sz_Device, sizeof entry.sz_Device));
+    std::array<char, 16> date{};
+    std::snprintf(date.data(), date.size(), "%d", static_cast<std::int32_t>(entry.u32_Date));
+
+    kModule.say_text("Add Caller List: ",
+                     shown_insert(date.data(), entry.psz_CallerId, device, validity, entry.u32_Type).c_str());
+    return core::command_exec(stmt::kInsert, {std::string_view(date.data()), sql::text(entry.psz_CallerId), device,
+                                              std::int64_t{validity}, std::int64_t{entry.u32_Type}});
+}
+
+int entry_count(int list_id) {
+    Statement sz_SqlCom{};
+    if (list_id >= CLIST_TYPE_MISSED && list_id <= CLIST_TYPE_MISSED_DOOR)
+        std::snprintf(sz_SqlCom.data(), sz_SqlCom.size(), "SELECT COUNT(ID) FROM tbl_clist WHERE TYPE='%d'", list_id);
+    else if (list_id == CLIST_LIST_NEW_MISSED)
+        core::copy_bounded(sz_SqlCom, stmt::kCountNewMissed);
+    else if (list_id == CLIST_LIST_ALL)
+        core::copy_bounded(sz_SqlCom, stmt::kCountAll);
+    else
+        return 0;
+    kModule.show("sz_SqlCom", sz_SqlCom.data());
+
+    std::array<char, 24> sz_Num{};  // any count, not only two digits
+    core::TextSlot slot{sz_Num.data(), sz_Num.size()};
+    if (core::command_exec(sz_SqlCom.data(), {}, core::copy_first_column, &slot) != 1) return 0;
+    kModule.show("sz_Num", sz_Num.data());
+    return core::to_int(sz_Num.data());
+}
+
+int delete_entry(int position, int type) {
+    Statement sz_SqlCmd{};
+    const bool addressed = position >= 1;  // OFFSET of a position below 1 would name the first entry
+    if (addressed && type >= CLIST_TYPE_MISSED && type <= CLIST_TYPE_MISSED_DOOR)
+        std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(),
+                      "delete from tbl_clist  where ID in (select ID from tbl_clist WHERE type=\"%d\" ORDER BY TDATE "
+                      "DESC limit 1 offset %d);",
+                      type, position - 1);
+    else if (addressed && type == CLIST_DELETE_ALL)
+        std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(),
+                      "DELETE FROM tbl_clist WHERE ID in ( SELECT ID FROM tbl_clist ORDER BY TDATE DESC limit 1 offset "
+                      "%d)",
+                      position - 1);
+    diag::trace("Delete caller List command = %s\n", sz_SqlCmd.data());
+    return delete_and_renumber(addressed ? sz_SqlCmd.data() : nullptr);
+}
+
+int delete_all(int type) {
+    Statement sz_SqlCmd{};
+    if (type >= CLIST_TYPE_MISSED && type <= CLIST_TYPE_MISSED_DOOR)
+        std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "delete from tbl_clist WHERE TYPE=\"%d\"", type);
+    else if (type == CLIST_DELETE_ALL)
+        core::copy_bounded(sz_SqlCmd, "delete from tbl_clist");
+    diag::trace("Delete caller List all command = %s\n", sz_SqlCmd.data());
+    return delete_and_renumber(sz_SqlCmd.data());
+}
+
+int reorganize() { return renumber().result; }
+
+int read(std::string_view query, int first, int last, std::uint8_t *buffer, int *count) {
+    tzset();  // the process's current time zone, as localtime would take it
+    ifdb_ReadCursor cursor{0, buffer, 0, first, last, 1};
+    core::command_exec(query, {}, row_visitor, &cursor);
+    *count = cursor.n_Index - 1;
+    return cursor.n_Pos;
+}
+
+int search_last_name(const char *number, char *name, int *field_id) {
+    // Entries store missing numbers as empty texts: a call without a number is nobody's.
+    if (number == nullptr || number[0] == '\0') return 1;
+    core::TextSlot slot{name, kNameBuffer};
+    int result = 0;
+    for (const NameLookup &lookup : kNameLookups) {
+        result = core::command_exec(lookup.statement, {sql::text(number)}, core::copy_first_column, &slot);
+        if (name[0] != '\0') {
+            *field_id = lookup.field_id;
+            return result;
+        }
+    }
+    return result;
+}
+
+}  // namespace dectlia::clist
+
+using namespace dectlia;
+
+namespace {
+
+constexpr const char *kReadAll = "select * from tbl_clist ORDER BY TDATE DESC";
+constexpr const char *kReadMissed = "select * from tbl_clist where TYPE=\"1\" ORDER BY TDATE DESC";
+constexpr const char *kReadOutgoing = "select * from tbl_clist where TYPE=\"2\" ORDER BY TDATE DESC";
+constexpr const char *kReadAccepted = "select * from tbl_clist where TYPE=\"3\" ORDER BY TDATE DESC";
+constexpr const char *kReadMissedDoor = "select * from tbl_clist where TYPE=\"4\" ORDER BY TDATE DESC";
+
+}  // namespace
+
+extern "C" {
+
+DECTLIA_API int ifdb_liaAddCallerListEntry(const st_liaCallerListEntry *pst_Entry) {
+    return pst_Entry != nullptr ? clist::add(*pst_Entry) : 0;
+}
+
+DECTLIA_API int ifdb_liaCallerListEntryNumGet(int n_ListId) { return clist::entry_count(n_ListId); }
+
+DECTLIA_API int ifdb_liaDeleteCallerListEntry(int n_Position, int n_ListType) {
+    return clist::delete_entry(n_Position, n_ListType);
+}
+
+DECTLIA_API int ifdb_liaDeleteCallerListAll(int n_ListType) { return clist::delete_all(n_ListType); }
+
+DECTLIA_API int _ifdb_liaCallerlistReorganize(void) { return clist::reorganize(); }
+
+DECTLIA_API int ifdb_liaAllCallslistReadByIndex(int, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
+                                                int *pn_Count) {
+    return clist::read(kReadAll, n_First, n_Last, pu8_Buffer, pn_Count);
+}
+
+DECTLIA_API int ifdb_liaMissedCallslistReadByIndex(int, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
+                                                   int *pn_Count) {
+    return clist::read(kReadMissed, n_First, n_Last, pu8_Buffer, pn_Count);
+}
+
+DECTLIA_API int ifdb_liaOutgoingCallslistReadByIndex(int, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
+                                                     int *pn_Count) {
+    return clist::read(kReadOutgoing, n_First, n_Last, pu8_Buffer, pn_Count);
+}
+
+DECTLIA_API int ifdb_liaAcceptedCallslistReadByIndex(int, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
+                                                     int *pn_Count) {
+    return clist::read(kReadAccepted, n_First, n_Last, pu8_Buffer, pn_Count);
+}
+
+DECTLIA_API int ifdb_liaMissedDoorCallslistReadByIndex(int, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
+                                                       int *pn_Count) {
+    return clist::read(kReadMissedDoor, n_First, n_Last, pu8_Buffer, pn_Count);
+}
+
+DECTLIA_API int ifdb_liaSearchLastname(const char *psz_Number, char *psz_Name, int *pn_FieldId) {
+    return clist::search_last_name(psz_Number, psz_Name, pn_FieldId);
+}
+
+}  // extern "C"

@@ -1,0 +1,58 @@
+// ifdb_lia_counts.cpp - the generic counts of the database core: the rows of a table chosen by
+// its table index (for the phonebook the entries one handset sees) and the entries of a caller
+// list chosen by its list id. Statements name only the library's own tables.
+#include <array>
+#include <cstdio>
+
+#include "ifdb_lia.hpp"
+#include "ifdb_lia_clist.hpp"
+#include "ifdb_lia_pbook.hpp"
+
+namespace dectlia::core {
+
+int table_count(unsigned index, int handset, bool &ok) {
+    ok = false;
+    const char *table = ifdb_liaTableNameGet(index);
+    if (table == nullptr) {
+        kModule.say("Invalid table");
+        return 0;
+    }
+    if (index == IFDB_TABLE_PBOOK) {
+        LiaCashView *view = pbook::view_of(handset);
+        if (view == nullptr) return 0;
+        pst_CurCashView = view;
+        return pbook::entry_count(handset, ok);
+    }
+    std::array<char, 512> sz_SqlCmd{};
+    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "SELECT COUNT(ID) FROM %s", table);
+    return query_int(sz_SqlCmd.data(), ok);
+}
+
+}  // namespace dectlia::core
+
+using namespace dectlia;
+
+extern "C" {
+
+// The count byte cannot hold more than 255: 255 stands for "255 or more".
+DECTLIA_API int ifdb_liaEntryNumOfTableGet(unsigned int u32_TableIndex, int n_Handset, uint8_t *pu8_Count) {
+    bool ok = false;
+    const int count = core::table_count(u32_TableIndex, n_Handset, ok);
+    if (u32_TableIndex > IFDB_TABLE_DECTDEV) return 0;  // "Invalid table": the count byte stays as it was
+    if (pu8_Count != nullptr)
+        *pu8_Count = !ok || count < 0 ? 0 : static_cast<uint8_t>(count < IFDB_COUNT_BYTE_MAX ? count : IFDB_COUNT_BYTE_MAX);
+    return ok ? 1 : 0;
+}
+
+DECTLIA_API int ifdb_liaEntryNumOfList(int n_TableIndex, int n_Handset) {
+    bool ok = false;
+    const int count = core::table_count(static_cast<unsigned int>(n_TableIndex), n_Handset, ok);
+    return ok ? count : 0;
+}
+
+DECTLIA_API int ifdb_liaCListNumGet(unsigned int u32_ListId) {
+    if (u32_ListId < 1 || u32_ListId > CLIST_LIST_ALL) return 0;
+    return clist::entry_count(static_cast<int>(u32_ListId));
+}
+
+}  // extern "C"

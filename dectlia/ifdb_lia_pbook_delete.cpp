@@ -1,0 +1,269 @@
+// ifdb_lia_pbook_delete.cpp - deleting phonebook entries with the access-right reference count,
+// the removal of one handset's access right, and the whole-phonebook delete, copy and share.
+//
+// A row leaves the table only when its last holder deletes it; otherwise the handset's digit
+// goes. Whole-phonebook operations collect their entries (ids whole, however many) before
+// acting on them, and run as one transaction: one commit, each step keeping its own result.
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "ifdb_lia.hpp"
+#include "ifdb_lia_pbook.hpp"
+
+namespace dectlia::pbook {
+namespace {
+
+using Statement = std::array<char, 512>;
+
+// Access rights to share with, from field 46 of a request: at most 18 bytes.
+using RightsText = std::array<char, kReadFieldWidth + 1>;
+
+Statement delete_statement(int entry_id) {
+    Statement sz_SqlCmd{};
+    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "DELETE FROM tbl_pbook WHERE ID=%d", entry_id);
+    return sz_SqlCmd;
+}
+
+// Whether the entry exists and is still in the deleting handset's list (its digit is in the
+// access rights), and the whole length of its access rights (the reference count).
+struct RightsCount {
+    char digit;
+    bool found = false;
+    bool held = false;
+    std::size_t length = 0;
+};
+
+int count_rights(void *arg, int n_columns, char **values, char **names) {
+    auto *count = static_cast<RightsCount *>(arg);
+    const char *rights = sql::column_text(n_columns, values, 0);
+    count->found = true;
+    count->held = std::strchr(rights, count->digit) != nullptr;
+    count->length = std::strlen(rights);
+    return _ifdb_CallbackAccRightCounterUpdate(nullptr, n_columns, values, names);
+}
+
+// An entry of the list that a whole-phonebook delete works through.
+struct Collected {
+    int id;
+    bool shared;  // access rights of more than one character: only the handset's digit goes
+};
+
+int collect_for_delete(void *arg, int n_columns, char **values, char **) {
+    static_cast<std::vector<Collected> *>(arg)->push_back(
+        {core::to_int(sql::column_text(n_columns, values, PB_ID)),
+         std::strlen(sql::column_text(n_columns, values, PB_ACCESS_RIGHT)) > 1});
+    ++g_state.u16_RowCounter;
+    return 0;
+}
+
+int collect_id(void *arg, int n_columns, char **values, char **) {
+    static_cast<std::vector<int> *>(arg)->push_back(core::to_int(sql::column_text(n_columns, values, 0)));
+    ++g_state.u16_RowCounter;
+    return 0;
+}
+
+// Ends the transaction of a whole-phonebook operation: false when it began and its commit
+// failed (everything it did is undone then). Without a transaction each step stands alone.
+bool committed(sql::Transaction &transaction) {
+    return !transaction.active() || transaction.commit() == SQLITE_OK;
+}
+
+// Stores a row's value at the running row index of a list of LIA_PBOOK_LIST_MAX entries.
+template <typename T>
+void store_at_row(void *list, T value) {
+    auto &row = g_state.u16_RowCounter;
+    if (list != nullptr && row < LIA_PBOOK_LIST_MAX) static_cast<T *>(list)[row] = value;
+    ++row;
+}
+
+}  // namespace
+
+int entry_delete(int handset, int position) {
+    const int entry_id = entry_id_at(handset, position);
+    LiaCashView *view = view_of(handset);
+    if (view == nullptr) return 0;
+    pst_CurCashView = view;
+    if (entry_id == 0) {
+        diag::error("No valid entry index is found.\n");
+        return 0;
+    }
+    if (entry_id < 0 || entry_id > LIA_PBOOK_MAX_ENTRY_ID) {
+        diag::error("Error: Out of the range of phone book number\n");
+        return 0;
+    }
+
+    Statement sz_SqlCmd{};
+    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "SELECT ACCRIGHTS FROM tbl_pbook WHERE ID=%d", entry_id);
+    g_state.u8_AccRightLen = 0;
+    RightsCount count{static_cast<char>('0' + handset)};
+    if (!core::command_exec(sz_SqlCmd.data(), {}, count_rights, &count)) {
+        kModule.say("ERROR: getting access right fails");
+        return 0;
+    }
+    // Deleted since the handset's last read, or no longer in its list (its digit removed by an
+    // earlier delete): its view still shows the id, and the row belongs to other handsets.
+    if (!count.found || !count.held) {
+        diag::error("No valid entry index is found.\n");
+        return 0;
+    }
+
+    int result = 0;
+    if (count.length <= 1) {
+        sz_SqlCmd = delete_statement(entry_id);
+        kModule.show("sz_SqlCmd", sz_SqlCmd.data());
+        result = core::command_exec(sz_SqlCmd.data());
+        if (result) kModule.say("Deleted entry from DB", entry_id);
+    } else {
+        if (!access_right_remove(handset, entry_id)) {
+            kModule.say("Error: remove access right");
+            return 0;
+        }
+        kModule.say("Deleted entry from access right reference counter");
+        result = 1;
+    }
+    view->u8_Mode = CASH_VIEW_REFILL;
+    return result;
+}
+
+int access_right_remove(int handset, int entry_id) {
+    std::string rights;
+    bool found = false;
+    if (!access_rights_of(entry_id, rights, found) || !found) return 0;
+    const std::string digit = std::to_string(handset);
+    if (const std::size_t at = rights.find(digit); at != std::string::npos) rights.erase(at, digit.size());
+    return write_access_rights(entry_id, rights);
+}
+
+int phonebook_delete(int handset) {
+    LiaCashView *view = view_of(handset);
+    if (view == nullptr) return 0;
+    pst_CurCashView = view;
+    g_state.u16_RowCounter = 0;
+
+    sql::Transaction transaction(pdb_mgnt);
+    Statement sz_SqlCmd{};
+    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "SELECT * FROM tbl_pbook WHERE ACCRIGHTS LIKE '%%%d%%' %s",
+                  handset, DECTLIA_PBOOK_ORDER_BY);
+    std::vector<Collected> entries;
+    int result = core::command_exec(sz_SqlCmd.data(), {}, collect_for_delete, &entries);
+    if (entries.empty()) return result;
+
+    for (const Collected &entry : entries)
+        result = entry.shared ? access_right_remove(handset, entry.id)
+                              : core::command_exec(delete_statement(entry.id).data());
+    view->u8_Start = 0;
+    view->u8_End = 0;
+    return committed(transaction) ? result : 0;
+}
+
+int collect_ids(int handset, std::vector<int> &ids) {
+    g_state.u16_RowCounter = 0;
+    Statement sz_SqlCmd{};
+    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "SELECT ID FROM tbl_pbook WHERE ACCRIGHTS LIKE '%%%d%%'",
+                  handset);
+    return core::command_exec(sz_SqlCmd.data(), {}, collect_id, &ids);
+}
+
+void share_each(const std::vector<int> &ids, const char *rights) {
+    for (const int entry_id : ids) share_entry(entry_id, rights);
+}
+
+void phonebook_copy(int handset, ListAccessParam &param) {
+    LiaCashView *view = view_of(handset);
+    if (view == nullptr) return;
+    pst_CurCashView = view;
+    RightsText rights{};
+    for (RequestReader request(param.pu8_Data); request.id() != 0;) {
+        if (request.id() == kFieldShareAll)
+            request.take(rights);
+        else
+            request.skip();
+    }
+
+    sql::Transaction transaction(pdb_mgnt);
+    std::vector<int> ids;
+    param.u8_Result = static_cast<std::uint8_t>(collect_ids(handset, ids));
+    param.u8_EntryNum = static_cast<std::uint8_t>(ids.size());
+    share_each(ids, rights.data());
+    if (!committed(transaction)) param.u8_Result = 0;
+}
+
+int share_all(int handset, const char *rights) {
+    if (LiaCashView *view = view_of(handset); view != nullptr) pst_CurCashView = view;
+    // The ids come from the table, not by position through the cash view: a view not read
+    // since an add, an update or a delete shows positions that have moved.
+    sql::Transaction transaction(pdb_mgnt);
+    std::vector<int> ids;
+    collect_ids(handset, ids);
+    share_each(ids, rights);
+    return committed(transaction) ? 1 : 0;
+}
+
+void phonebook_share(int handset, ListAccessParam &param) {
+    LiaCashView *view = view_of(handset);
+    if (view == nullptr) return;
+    pst_CurCashView = view;
+    sql::Transaction transaction(pdb_mgnt);
+    bool shared = false;
+    for (RequestReader request(param.pu8_Data); request.id() != 0;) {
+        if (request.id() != kFieldShareAll) {
+            request.skip();
+            continue;
+        }
+        RightsText rights{};
+        request.take(rights);
+        param.u8_Result = static_cast<std::uint8_t>(share_all(handset, rights.data()));
+        ifdb_liaPBookEntryNumGet(handset, &param.u8_EntryNum);
+        shared = true;
+    }
+    if (!committed(transaction) && shared) param.u8_Result = 0;
+}
+
+}  // namespace dectlia::pbook
+
+using namespace dectlia;
+
+extern "C" {
+
+DECTLIA_API int ifdb_liaPBookEntryDelete(int n_Handset, int n_Position) {
+    return pbook::entry_delete(n_Handset, n_Position);
+}
+
+DECTLIA_API int _ifdb_CallbackAccRightCounterUpdate(void *, int n_Columns, char **ppsz_Values, char **) {
+    pbook::g_state.u8_AccRightLen = static_cast<uint8_t>(std::strlen(sql::column_text(n_Columns, ppsz_Values, 0)));
+    return 0;
+}
+
+DECTLIA_API int _ifdb_liaAccessRightRemove(int n_Handset, int n_EntryId) {
+    return pbook::access_right_remove(n_Handset, n_EntryId);
+}
+
+DECTLIA_API int ifdb_liaPBookDelete(int n_Handset) { return pbook::phonebook_delete(n_Handset); }
+
+DECTLIA_API int _ifdb_CallbackPbookDelete(void *pv_List, int n_Columns, char **ppsz_Values, char **) {
+    const uint8_t id = pbook::slot_id(core::to_int(sql::column_text(n_Columns, ppsz_Values, PB_ID)));
+    const bool shared = std::strlen(sql::column_text(n_Columns, ppsz_Values, PB_ACCESS_RIGHT)) > 1;
+    pbook::store_at_row(pv_List, static_cast<uint16_t>(id << 8 | (shared ? 1 : 0)));
+    return 0;
+}
+
+DECTLIA_API void ifdb_liaPBookCopy(int n_Handset, ListAccessParam *param_listaccess) {
+    if (param_listaccess != nullptr) pbook::phonebook_copy(n_Handset, *param_listaccess);
+}
+
+DECTLIA_API int _ifdb_CallbackFuncEntryIdsGet(void *pv_List, int n_Columns, char **ppsz_Values, char **) {
+    pbook::store_at_row(pv_List, pbook::slot_id(core::to_int(sql::column_text(n_Columns, ppsz_Values, 0))));
+    return 0;
+}
+
+DECTLIA_API void ifdb_liaPBookUpdate(int n_Handset, ListAccessParam *param_listaccess) {
+    if (param_listaccess != nullptr) pbook::phonebook_share(n_Handset, *param_listaccess);
+}
+
+DECTLIA_API int _ifdb_PBookAccessRightUpdate(int n_Handset, const char *psz_AccRights) {
+    return pbook::share_all(n_Handset, psz_AccRights);
+}
+
+}  // extern "C"

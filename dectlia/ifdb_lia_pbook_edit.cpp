@@ -1,0 +1,310 @@
+// ifdb_lia_pbook_edit.cpp - phonebook editing: the add with its insert statement, the update of
+// an entry's names and numbers, the share of one entry with other handsets and the merge of
+// access-right strings.
+//
+// Every caller text (names, numbers, access-right strings) is bound as a parameter; statement
+// texts are built only from integers and the library's column names. Ids are whole integers
+// here: only the one-byte fields of the parameter record carry them cut.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+
+#include "ifdb_lia.hpp"
+#include "ifdb_lia_pbook.hpp"
+
+namespace dectlia::pbook {
+namespace {
+
+using Statement = std::array<char, 512>;
+
+// Update values and the access rights of a share: at most 18 bytes and the terminator.
+using FieldText = std::array<char, kReadFieldWidth + 1>;
+
+constexpr bool is_handset_digit(char c) { return c >= '1' && c <= '8'; }
+
+// The insert statement that _ifdb_PBookEntryInsert hands out: one block, released with free(),
+// that begins with the statement text (so that the block's address is the text's) and carries
+// the values the text's parameters take.
+struct InsertBlock {
+    char psz_Cmd[512];
+    st_PBookEntryRecord entry;
+    char held[kHandsets * kViewSlots * 4 + 2];  // ",id,id,...,": the ids the cash views show
+};
+static_assert(std::is_standard_layout_v<InsertBlock> && offsetof(InsertBlock, psz_Cmd) == 0);
+
+// The new entry takes the first of the ids 1..200 that no entry has and no cash view shows, the
+// database's own next id (the largest id + 1) first: handsets address entries by ids of one
+// byte, refuse ids above 200, and a view may still show an entry deleted since its last read.
+// When every such id is taken, nothing is inserted.
+constexpr const char *kInsertFormat =
+    "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %d) "
+    "INSERT INTO tbl_pbook (ID, LNAME, FNAME, HOME, OFFICE, MOBILE, ACCRIGHTS) "
+    "SELECT i, ?1, ?2, ?3, ?4, ?5, ?6 FROM k WHERE i NOT IN (SELECT ID FROM tbl_pbook) "
+    "AND instr(?7, ',' || i || ',') = 0 "
+    "ORDER BY i = (SELECT IFNULL(MAX(ID), 0) + 1 FROM tbl_pbook) DESC, i LIMIT 1";
+
+// A text field of the entry record, up to its terminator or one byte short of its size.
+template <std::size_t N>
+std::string_view field_text(const char (&field)[N]) {
+    return std::string_view(field, strnlen(field, N - 1));
+}
+
+// The ids that some handset's cash view shows, as ",id,id,...,".
+void held_ids(std::span<char> out) {
+    std::string ids = ",";
+    for (const LiaCashView &view : st_liaCashView)
+        for (int slot = 0; slot < kViewSlots; ++slot)
+            if (cached_slot(view, view.u8_Start + slot) == slot) ids += std::to_string(view.u8_EntryIndex[slot]) + ",";
+    core::copy_bounded(out, ids);
+}
+
+// Runs an insert statement of _ifdb_PBookEntryInsert: 1 when it inserted the entry.
+int run_insert(const char *psz_Cmd) {
+    const auto *block = reinterpret_cast<const InsertBlock *>(psz_Cmd);
+    const st_PBookEntryRecord &e = block->entry;
+    const int ok = core::command_exec(
+        block->psz_Cmd, {field_text(e.sz_LastName), field_text(e.sz_FirstName), field_text(e.sz_Home),
+                         field_text(e.sz_Office), field_text(e.sz_Mobile), field_text(e.sz_AccessRights),
+                         std::string_view(block->held)});
+    return ok && changed_rows() == 1 ? 1 : 0;
+}
+
+struct FreeBlock {
+    void operator()(char *p) const noexcept { std::free(p); }
+};
+
+// The field of the entry record that an add request's field id fills; empty for any other id.
+std::span<char> add_target(st_PBookEntryRecord &e, std::uint8_t field_id) {
+    switch (field_id) {
+        case kFieldHome: return e.sz_Home;
+        case kFieldOffice: return e.sz_Office;
+        case kFieldMobile: return e.sz_Mobile;
+        case kFieldLastName: return e.sz_LastName;
+        case kFieldFirstName: return e.sz_FirstName;
+        default: return {};
+    }
+}
+
+// The phonebook field index that an update request's field id sets, or -1.
+int update_index(std::uint8_t field_id) {
+    switch (field_id) {
+        case kFieldHome: return PB_HOME;
+        case kFieldOffice: return PB_OFFICE;
+        case kFieldMobile: return PB_MOBILE;
+        case kFieldLastName: return PB_LAST_NAME;
+        case kFieldFirstName: return PB_FIRST_NAME;
+        default: return -1;
+    }
+}
+
+// Reads the access rights of the first row; an empty or NULL value stops the read, as the
+// first-column copy does.
+struct RightsRead {
+    std::string *rights;
+    bool found = false;
+};
+
+int read_rights(void *arg, int n_columns, char **values, char **) {
+    auto *read = static_cast<RightsRead *>(arg);
+    read->found = true;
+    const char *value = sql::column_text(n_columns, values, 0);
+    if (*value == '\0') return 4;
+    read->rights->assign(value);
+    return 0;
+}
+
+int merge_rights(char *target, const char *source, int size) {
+    if (target == nullptr || source == nullptr || *source == '\0' || size < 2) return 0;
+    const auto limit = static_cast<std::size_t>(size - 1);  // bytes that may take a digit
+    int added = 0;
+    for (const char *c = source; *c != '\0'; ++c) {
+        if (!is_handset_digit(*c) || std::memchr(target, *c, strnlen(target, static_cast<std::size_t>(size))))
+            continue;
+        std::size_t at = 0;
+        while (at < limit && is_handset_digit(target[at])) ++at;
+        if (at == limit) continue;  // no room left
+        if (target[at] == '\0') target[at + 1] = '\0';  // appended: the text stays terminated
+        target[at] = *c;
+        added = 1;
+    }
+    return added;
+}
+
+}  // namespace
+
+void RequestReader::take(std::span<char> dest) noexcept {
+    if (dest.empty()) return skip();
+    const auto max = static_cast<std::uint8_t>(std::min<std::size_t>(dest.size() - 1, 255));
+    at_ += 1 + parse_string(at_ + 1, dest.data(), max);
+}
+
+void RequestReader::skip() noexcept {
+    char none[1];
+    at_ += 1 + parse_string(at_ + 1, none, 0);
+}
+
+int changed_rows() { return pdb_mgnt != nullptr ? sqlite3_changes(pdb_mgnt) : 0; }
+
+int access_rights_of(int entry_id, std::string &rights, bool &found) {
+    Statement sz_SqlCmd{};
+    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "SELECT ACCRIGHTS FROM %s WHERE ID=%d",
+                  ifdb_liaTableNameGet(IFDB_TABLE_PBOOK), entry_id);
+    rights.clear();
+    RightsRead read{&rights};
+    const int ok = core::command_exec(sz_SqlCmd.data(), {}, read_rights, &read);
+    found = read.found;
+    return ok;
+}
+
+int write_access_rights(int entry_id, std::string_view rights) {
+    Statement sz_SqlCmd{};
+    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "UPDATE tbl_pbook SET ACCRIGHTS = ?1 WHERE ID=%d", entry_id);
+    return core::command_exec(sz_SqlCmd.data(), {rights});
+}
+
+int share_entry(int entry_id, const char *rights) {
+    std::string stored;
+    bool found = false;
+    if (!access_rights_of(entry_id, stored, found)) return 0;
+    if (!found) {
+        kModule.say("Error: access right is empty");
+        return 0;
+    }
+    // Room for eight digits, as in the 9-byte text of a share; longer stored texts stay whole.
+    stored.resize(std::max<std::size_t>(stored.size(), 8), '\0');
+    merge_rights(stored.data(), rights, static_cast<int>(stored.size() + 1));
+    return write_access_rights(entry_id, stored.c_str());
+}
+
+void entry_add(int handset, ListAccessParam *param) {
+    LiaCashView *view = view_of(handset);
+    if (view != nullptr) pst_CurCashView = view;
+    if (param == nullptr) {
+        diag::trace("Can't add phonebookentry, param_listaccess == NULL");
+    } else if (view == nullptr) {
+        param->u8_Result = 0;  // a handset outside 1..8 has no digit
+    } else {
+        st_PBookEntryRecord entry{};
+        for (RequestReader request(param->pu8_Data); request.id() != 0;)
+            request.take(add_target(entry, request.id()));
+        diag::trace("Adding New Phone Book Entry [%s %s %s %s %s]\n", entry.sz_LastName, entry.sz_FirstName,
+                    entry.sz_Home, entry.sz_Office, entry.sz_Mobile);
+        std::snprintf(entry.sz_AccessRights, sizeof entry.sz_AccessRights, "%d", handset);
+
+        std::unique_ptr<char, FreeBlock> psz_Cmd(_ifdb_PBookEntryInsert(&entry));
+        if (!psz_Cmd) {
+            diag::trace("Can't add phonebookentry, psz_Cmd == NULL");
+        } else {
+            param->u8_Result = static_cast<std::uint8_t>(run_insert(psz_Cmd.get()));
+            const int entry_id = _ifdb_liaLastInsertIdGet(IFDB_TABLE_PBOOK);
+            param->u8_EntryId = static_cast<std::uint8_t>(entry_id);
+            ifdb_liaPBookEntryNumGet(handset, &param->u8_EntryNum);
+            param->u8_Position = static_cast<std::uint8_t>(position_of(handset, entry_id));
+        }
+    }
+    if (view != nullptr) view->u8_Mode = CASH_VIEW_REFILL;
+}
+
+int entry_update(int handset, ListAccessParam &param) {
+    LiaCashView *view = view_of(handset);
+    if (view == nullptr) return 0;
+    pst_CurCashView = view;
+    bool counted = false;
+    const int count = entry_count(handset, counted);
+    param.u8_EntryNum = static_cast<std::uint8_t>(count);
+    if (count == 0) {
+        kModule.say("Entry number is 0. Cannot update");
+        return 0;
+    }
+
+    std::array<FieldText, 8> ppsz_DataString{};
+    std::array<bool, 8> given{};
+    for (RequestReader request(param.pu8_Data); request.id() != 0;) {
+        if (request.id() == kFieldShareOne) {
+            FieldText &rights = ppsz_DataString[PB_ACCESS_RIGHT];
+            request.take(rights);
+            kModule.show("ppsz_DataString[PB_ACCESS_RIGHT]", rights.data());
+            const int entry_id = entry_id_at(handset, param.u8_Position);
+            param.u8_EntryId = static_cast<std::uint8_t>(entry_id);
+            int shared = 0;
+            if (entry_id != 0)
+                shared = share_entry(entry_id, rights.data());
+            else
+                kModule.say("Error: access right is empty");  // no entry at the position
+            param.u8_Result = static_cast<std::uint8_t>(shared);
+            return shared;
+        }
+        const int index = update_index(request.id());
+        if (index < 0) {
+            request.skip();
+            continue;
+        }
+        request.take(ppsz_DataString[static_cast<std::size_t>(index)]);
+        given[static_cast<std::size_t>(index)] = true;
+    }
+
+    const int entry_id = entry_id_at(handset, param.u8_Position);
+    param.u8_EntryId = static_cast<std::uint8_t>(entry_id);
+    if (std::find(given.begin(), given.end(), true) == given.end() || entry_id == 0) {
+        param.u8_Result = 0;
+        return 0;
+    }
+
+    // Columns in the order LNAME, FNAME, HOME, OFFICE, MOBILE; the id is the last parameter.
+    std::string sz_SqlCmd = "UPDATE tbl_pbook SET ";
+    std::array<sql::Param, 6> params{};
+    std::size_t n = 0;
+    for (int index = PB_LAST_NAME; index <= PB_MOBILE; ++index) {
+        const auto i = static_cast<std::size_t>(index);
+        if (!given[i]) continue;
+        if (n > 0) sz_SqlCmd += ", ";
+        sz_SqlCmd += std::string(psz_PBookFields[index]) + " = ?" + std::to_string(n + 1);
+        params[n++] = std::string_view(ppsz_DataString[i].data());
+    }
+    sz_SqlCmd += " WHERE ID = ?" + std::to_string(n + 1);
+    params[n++] = static_cast<std::int64_t>(entry_id);
+    const int updated = core::command_exec(sz_SqlCmd, sql::Params(params.data(), n), nullptr, nullptr) == 1 &&
+                        changed_rows() == 1;
+    param.u8_Result = updated ? 1 : 0;
+    return param.u8_Result;
+}
+
+}  // namespace dectlia::pbook
+
+using namespace dectlia;
+
+extern "C" {
+
+DECTLIA_API void ifdb_liaPBookEntryAdd(int n_Handset, ListAccessParam *param_listaccess) {
+    pbook::entry_add(n_Handset, param_listaccess);
+}
+
+DECTLIA_API char *_ifdb_PBookEntryInsert(const st_PBookEntryRecord *pst_Entry) {
+    if (pst_Entry == nullptr) return nullptr;
+    auto *block = static_cast<pbook::InsertBlock *>(std::calloc(1, sizeof(pbook::InsertBlock)));
+    if (block == nullptr) return nullptr;
+    std::snprintf(block->psz_Cmd, sizeof block->psz_Cmd, pbook::kInsertFormat, LIA_PBOOK_MAX_ENTRY_ID);
+    block->entry = *pst_Entry;
+    pbook::held_ids(block->held);
+    return block->psz_Cmd;
+}
+
+DECTLIA_API int ifdb_liaPBookEntryUpdate(int n_Handset, ListAccessParam *param_listaccess) {
+    return param_listaccess != nullptr ? pbook::entry_update(n_Handset, *param_listaccess) : 0;
+}
+
+DECTLIA_API int _ifdb_PBookEntryCopy(int, const char *psz_AccRights, int n_EntryId) {
+    return pbook::share_entry(n_EntryId, psz_AccRights);
+}
+
+DECTLIA_API int _ifdb_StringMerge(char *psz_Target, const char *psz_Source, int n_Size) {
+    return pbook::merge_rights(psz_Target, psz_Source, n_Size);
+}
+
+}  // extern "C"

@@ -1,0 +1,59 @@
+# common.cmake - shared by the liactl test scripts: a temporary folder, running liactl (LIACTL
+# holds the command, with the emulator of a cross build in front), comparing its output with an
+# expected file, and the fixture database.
+cmake_minimum_required(VERSION 3.20)
+
+# Dates are shown in local time: the expected texts are in UTC. No setting of the machine
+# reaches the tool.
+set(ENV{TZ} UTC)
+foreach(setting DECTLIA_DB DECTLIA_PIC_STORAGE DECTLIA_ADMIN_PASSWORD DECTLIA_USER_PASSWORD NO_COLOR)
+  unset(ENV{${setting}})
+endforeach()
+
+get_filename_component(LIACTL_TESTS "${CMAKE_CURRENT_LIST_DIR}" ABSOLUTE)
+set(EXPECTED "${LIACTL_TESTS}/expected")
+
+include("${LIACTL_TESTS}/../../cmake/temp_dir.cmake")
+dectlia_temp_dir(dir liactl)
+
+# liactl(RC args...): runs liactl, fails unless it exits with RC; leaves OUT and ERR behind.
+function(liactl expect_rc)
+  execute_process(COMMAND ${LIACTL} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  WORKING_DIRECTORY "${dir}")
+  if(NOT "${rc}" STREQUAL "${expect_rc}")
+    message(FATAL_ERROR "liactl ${ARGN}: exit ${rc}, expected ${expect_rc}\n${out}${err}")
+  endif()
+  set(OUT "${out}" PARENT_SCOPE)
+  set(ERR "${err}" PARENT_SCOPE)
+endfunction()
+
+# expect_output(NAME): OUT must equal the file expected/NAME byte for byte.
+function(expect_output name)
+  file(READ "${EXPECTED}/${name}" want)
+  if(NOT "${OUT}" STREQUAL "${want}")
+    file(WRITE "${dir}/${name}.actual" "${OUT}")
+    message(FATAL_ERROR "output differs from expected/${name}:\n--- expected\n${want}--- actual\n${OUT}")
+  endif()
+endfunction()
+
+# expect_text(REGEX TEXT...): the text must match.
+function(expect_text regex)
+  if(NOT "${ARGN}" MATCHES "${regex}")
+    message(FATAL_ERROR "'${regex}' not found in:\n${ARGN}")
+  endif()
+endfunction()
+
+# make_fixture(DB): a management database with the defaults and the rows of fixture.sql.
+function(make_fixture db)
+  liactl(0 init "${db}" --defaults)
+  execute_process(COMMAND sqlite3 "${db}" INPUT_FILE "${LIACTL_TESTS}/fixture.sql" RESULT_VARIABLE rc
+                  ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the sqlite3 command-line tool is needed for this test: ${err}")
+  endif()
+endfunction()
+
+# done(): removes the temporary folder.
+macro(done)
+  file(REMOVE_RECURSE "${dir}")
+endmacro()

@@ -1,0 +1,83 @@
+# The commands that act as a handset or the DECT stack: stored calls, phonebook entries added,
+# edited, shared and deleted by position, DECT devices added, renamed and removed, caller-list
+# deletes; and the self-test, which leaves the original database as it was.
+include("${CMAKE_CURRENT_LIST_DIR}/common.cmake")
+set(db "${dir}/mgnt.db")
+make_fixture("${db}")
+
+# A stored call is read back with the name of the phonebook entry that holds its number.
+liactl(0 calls add "${db}" --number 0301234567 --at "2024-03-16 08:00")
+liactl(0 show "${db}" missed --json)
+expect_text("\"date\": \"2024-03-16T08:00:00\",[^}]*\"new\": true,[^}]*\"name\": \"Müller\",[^}]*\"match\": \"home\"" "${OUT}")
+
+# show leaves calls new unless --mark-read keeps the read's marks; the read packs them as they
+# were before it marked them.
+liactl(0 show "${db}" missed)
+liactl(0 show "${db}" missed --mark-read)
+expect_text("1  16.03.24 08:00  new " "${OUT}")
+liactl(0 show "${db}" missed)
+expect_text("1  16.03.24 08:00  read" "${OUT}")
+expect_text("2  15.03.24 10:00  read" "${OUT}")
+
+liactl(0 calls delete "${db}" missed 1)
+liactl(0 show "${db}" missed --json)
+expect_text("\"rows\": 1,.*\"date\": \"2024-03-15T10:00:00\"" "${OUT}")
+liactl(0 calls add "${db}" --type door --number f40 --device "Hoftür" --at @1710600000)
+liactl(0 show "${db}" door)
+expect_text("1  16.03.24 14:40  new     door  Hoftür " "${OUT}")
+liactl(0 calls delete "${db}" all --all)
+liactl(0 show "${db}" all)
+expect_text("^All calls, handset 1: no entries\n$" "${OUT}")
+
+# Handset 3 adds an entry (UTF-8 in, Latin-9 stored, UTF-8 out), edits a shared one, shares its
+# own with handset 2 and deletes it again; handset 2 keeps its share.
+liactl(0 pb add "${db}" --handset 3 --last "Özil" --first Mesut --mobile 0170)
+expect_text("added the entry on handset 3 at position 2 of 2" "${OUT}")
+liactl(0 pb edit "${db}" 1 --handset 3 --first Bertram)
+liactl(0 show "${db}" phonebook --handset 1)
+expect_text("1  A    Adam  +Bertram +040111" "${OUT}")
+liactl(0 pb share "${db}" 2 --handset 3 --with 2)
+liactl(0 show "${db}" phonebook --handset 2 --json)
+expect_text("\"last_name\": \"Özil\"" "${OUT}")
+liactl(0 pb delete "${db}" 2 --handset 3)
+liactl(0 show "${db}" phonebook --handset 3)
+if("${OUT}" MATCHES "Özil")
+  message(FATAL_ERROR "handset 3 still sees the entry it deleted:\n${OUT}")
+endif()
+liactl(0 show "${db}" phonebook --handset 2)
+expect_text("Özil" "${OUT}")
+
+# DECT devices: the new one is handset 4's own entry; a rename shows on every handset.
+liactl(0 dev add "${db}" 4 --ipei 0123456789 --type 2 --name "Flur")
+liactl(0 show "${db}" handsets --handset 4)
+expect_text("4  Flur +4 +2 +handset +yes\n" "${OUT}")
+liactl(0 dev rename "${db}" 4 "Gäste")
+liactl(0 show "${db}" handsets --json)
+expect_text("\"name\": \"Gäste\",[^}]*\"own\": false" "${OUT}")
+liactl(0 dev remove "${db}" 4)
+liactl(1 dev remove "${db}" 4)
+
+# The self-test runs on a copy: the phonebooks of handsets 1 and 2 stay as they were. Its summary
+# counts the verdict lines it shows.
+liactl(0 show "${db}" phonebook --json)
+set(before "${OUT}")
+liactl(0 selftest "${db}")
+string(REGEX MATCHALL "\n(\\+\\+\\+\\+|----) [^\n]+" verdicts "\n${OUT}")
+string(REGEX MATCHALL "\n\\+\\+\\+\\+ " passes "\n${OUT}")
+list(LENGTH verdicts checks)
+list(LENGTH passes passed)
+math(EXPR failed "${checks} - ${passed}")
+expect_text("\nliactl: self-test on a copy of [^\n]*: ${checks} checks, ${passed} passed, ${failed} failed\n$" "${OUT}")
+expect_text("ifdb_liaPBookEntryAdd" "${OUT}")
+liactl(0 show "${db}" phonebook --json)
+if(NOT "${OUT}" STREQUAL "${before}")
+  message(FATAL_ERROR "the self-test changed the original database")
+endif()
+# In place it works on the database itself.
+liactl(0 selftest "${db}" --in-place)
+expect_text("self-test on [^\n]*mgnt.db: [0-9]+ checks" "${OUT}")
+liactl(0 show "${db}" phonebook --json)
+if("${OUT}" STREQUAL "${before}")
+  message(FATAL_ERROR "the self-test in place left the phonebook as it was")
+endif()
+done()
