@@ -4,6 +4,42 @@
  * The DECT stack loads libdectlia.so and calls these functions by name. Everything here is
  * plain C (C99 and C++17 alike): functions with C linkage, records passed by pointer with
  * natural alignment, and a few exported tables and variables. Nothing else is exported.
+ *
+ * Use. Open the management database with ifdb_liaInitialize (or ifdb_liaOpenedDBGet) before
+ * any list operation and close it with ifdb_liaDestroy. Call the library from one thread at a
+ * time, and no phonebook function from inside a row callback of a walk in progress: the
+ * connection, the callback result byte, the phonebook's cash views and row counter are
+ * process-wide state.
+ *
+ * Ownership. Texts and buffers passed in stay the caller's; the library uses them during the
+ * call only. It allocates only what these hand over, to be released with free():
+ * latin9_to_utf8, _ifdb_PBookEntryInsert, lia_TestPBookEntryCreate and
+ * lia_TestPBookUpdateEntryCreate. Pointers it returns otherwise (table names, cash views, the
+ * subquery text) point into its own storage.
+ *
+ * Buffers. No function is told the size of a buffer it writes: the caller provides the room
+ * each one states (the *_RECORD_MAX sizes per entry of a window, the buffer sizes named at the
+ * lookups). Field records are [field id][text][0x00] ... closed by one more 0x00; texts for
+ * handsets are Latin-9 (ISO/IEC 8859-15), names cut to their field's width with THREE_DOT.
+ *
+ * Results and output. Operations that run through the command executor (core, counts, caller
+ * lists, phonebook) report 1 for success and 0 for failure (counts, ids and positions come as
+ * values, as each function states), and a failing statement prints "Error: <SQLite's
+ * message>\n" on standard output (so does the door read ifdb_liaInhomeDoorDevRead). The DECT
+ * device, in-home and app device functions call SQLite directly: they print nothing on
+ * failure and return SQLite's result code (0 success) or what each one states. Other
+ * diagnostics are plain lines, "<module>: <message> (<source line>)" and its variants on
+ * standard error, and traces on standard output. No line shows a password, nonce or session
+ * key.
+ *
+ * Texts from callers (names, numbers, extensions, access rights, keys, passwords) are bound as
+ * SQL parameters: they are stored as given and never change a statement.
+ *
+ * Settings, environment variables of the host process, read when the function that needs one
+ * runs: DECTLIA_DB (the database of ifdb_liaOpenedDBGet, default "/data/mgnt.db"),
+ * DECTLIA_PIC_STORAGE (the picture directory, default "/data/pic_storage"),
+ * DECTLIA_ADMIN_PASSWORD and DECTLIA_USER_PASSWORD (initial passwords of ifdb_liaResetUserlist;
+ * no built-in password).
  */
 #ifndef DECTLIA_H
 #define DECTLIA_H
@@ -23,8 +59,9 @@ extern "C" {
 
 struct sqlite3;
 
-/* Row callback in SQLite's callback form: callback argument, column count, column texts
- * (a null pointer for SQL NULL), column names. 0 goes on, non-zero stops the statement. */
+/* Row callback in SQLite's callback form: callback argument (passed through untouched),
+ * column count, column texts (a null pointer for SQL NULL), column names; all valid for the
+ * call only. 0 goes on, non-zero stops the statement. */
 typedef int (*ifdb_RowCallback)(void *pv_Arg, int n_Columns, char **ppsz_Values, char **ppsz_Names);
 
 /* ------------------------------------------------------------------------------------------
@@ -40,23 +77,57 @@ enum {
     IFDB_TABLE_DECTDEV = 4
 };
 
-/* The value a row callback stores in the callback result byte to end a walk without an error. */
+/* The value a row callback stores in the callback result byte to end a walk without an error
+ * (SQLite's SQLITE_DONE). */
 #define IFDB_SQL_WALK_DONE 101
 
+/* The one connection to the management database, NULL while none is open. The host may run
+ * statements of its own on it (on the library's thread); ifdb_liaDestroy closes it. */
 DECTLIA_API extern struct sqlite3 *pdb_mgnt;
+/* The five table names by table index (IFDB_TABLE_*). */
 DECTLIA_API extern const char *const psz_TABLE[5];
 
+/* Opens the database file psz_DbPath for reading and writing as pdb_mgnt (SQLite creates an
+ * empty file when there is none); a connection already held is closed first. 0 opened, -1
+ * failed (a NULL path or a failed open; pdb_mgnt is then NULL). Prints nothing, and neither
+ * creates nor checks a table: the tables must exist. */
 DECTLIA_API int ifdb_liaInitialize(const char *psz_DbPath);
+/* pdb_mgnt, opened first when no connection is held: the file named by the setting DECTLIA_DB,
+ * else "/data/mgnt.db". NULL when that open failed. */
 DECTLIA_API struct sqlite3 *ifdb_liaOpenedDBGet(void);
+/* Closes pdb_mgnt with the statements the library keeps on it and sets it to NULL; nothing
+ * when no connection is held. A statement the host still has open defers the close until the
+ * host finalizes it. */
 DECTLIA_API void ifdb_liaDestroy(void);
 
+/* The command executor. Runs psz_SqlCmd (one or more statements separated by ';'; NULL or
+ * empty runs nothing and succeeds) on pdb_mgnt, calling pfn_Callback (may be NULL) with
+ * pv_Arg for every result row. Returns 1 on success, and also when a statement failed or a
+ * callback stopped it while the callback result byte holds IFDB_SQL_WALK_DONE (nothing is
+ * printed then). Otherwise it prints "Error: %s\n" with SQLite's message on standard output
+ * ("query aborted" for a callback's stop) and returns 0; with no connection open it returns 0
+ * and prints nothing. It never writes the callback result byte. The text takes no parameters
+ * and runs as it stands: never build it from outside texts. */
 DECTLIA_API int _ifdb_liaSQLCommandExec(const char *psz_SqlCmd, ifdb_RowCallback pfn_Callback, void *pv_Arg);
+/* The process-wide callback result byte, 0 at load. A row callback that ends a walk without an
+ * error stores IFDB_SQL_WALK_DONE and returns non-zero; whoever ran the statement resets the
+ * byte right after it. */
 DECTLIA_API void _ifdb_SqlCallbackRetValueSet(uint8_t u8_Value);
 DECTLIA_API uint8_t _ifdb_SqlCallbackRetValueGet(void);
 DECTLIA_API void _ifdb_SqlCallbackRetValueReset(void);
+/* Row callback, the first-column copy: copies the row's first value with its zero into pv_Dest
+ * without a bound, so pv_Dest must hold the longest value the statement can yield. Several rows
+ * overwrite one another (the last stays); none leaves pv_Dest as it was. A NULL or empty value
+ * copies nothing and returns 4, which stops the statement as a failure; else 0. */
 DECTLIA_API int _ifdb_CallbackFuncRetValueGet(void *pv_Dest, int n_Columns, char **ppsz_Values, char **ppsz_Names);
+/* The row id of the latest insert on the connection, into whatever table, read through the
+ * table of n_TableIndex (0..4); 0 for another index, when that table is empty, or when the
+ * query failed. */
 DECTLIA_API int _ifdb_liaLastInsertIdGet(int n_TableIndex);
+/* psz_TABLE[u32_TableIndex], or NULL for an index above 4. */
 DECTLIA_API const char *ifdb_liaTableNameGet(unsigned int u32_TableIndex);
+/* Delete every row of tbl_pbook, or of tbl_clist, through the executor. Nothing else: no
+ * default rows, the phonebook's cash views keep the ids they show, no renumbering. */
 DECTLIA_API void ifdb_liaResetPhonebooks(void);
 DECTLIA_API void ifdb_liaResetCallerlist(void);
 
@@ -69,20 +140,37 @@ DECTLIA_API void ifdb_liaEntryDelete(uintptr_t u_Arg1, uintptr_t u_Arg2);
  * Field records: [field id][text][0x00] ... closed by one more 0x00
  * ---------------------------------------------------------------------------------------- */
 
+/* Writers are not told the buffer's size: the caller provides room for every byte it asks for.
+ * Readers stop only at a zero byte. Text bytes pass as they are (0x80..0xFF included). */
+
+/* Writes [u8_FieldId][psz_Text][0x00] at pu8_Buffer + n_Pos (a NULL text as the empty one) and
+ * returns the position after it, n_Pos + length + 2. */
 DECTLIA_API int add_string(int n_Pos, uint8_t *pu8_Buffer, const char *psz_Text, uint8_t u8_FieldId);
+/* Writes the field id, exactly n_Len bytes of pc_Text (not scanned for a zero; none for n_Len
+ * 0 or less) and 0x00 at n_Pos, then, when u8_Flag is exactly 1, one more 0x00 that closes the
+ * record. Returns the position after the last byte written. */
 DECTLIA_API int _ifdb_liaDataPack(uint8_t *pu8_Buffer, int n_Pos, uint8_t u8_FieldId, const char *pc_Text, int n_Len,
                                   uint8_t u8_Flag);
+/* Write one field at pu8_Dest (the caller adds the position) and return the bytes written, not
+ * a position: n_Value as signed decimal (at most 13 bytes in all), or psz_Text (NULL as empty;
+ * its length + 2 bytes). */
 DECTLIA_API uint16_t add_field_dec_number(uint8_t *pu8_Dest, uint8_t u8_FieldId, int n_Value);
 DECTLIA_API uint16_t add_field_string(uint8_t *pu8_Dest, uint8_t u8_FieldId, const char *psz_Text);
 /* Reads the field at n_Pos when its id is u8_FieldId: call it at a field id, never at a
  * record's closing 0x00. The text is copied without a bound and without a terminator, so
- * psz_Dest must be a zero-filled area at least one byte longer than the longest text expected.
- * Returns the position after the field, or n_Pos unchanged when the id there differs. */
+ * psz_Dest must be a zero-filled area at least one byte longer than the longest text expected;
+ * an empty field copies nothing. Returns the position after the field, or n_Pos unchanged
+ * (nothing copied) when the id there differs. */
 DECTLIA_API int extract_string(int n_Pos, const uint8_t *pu8_Buffer, char *psz_Dest, uint8_t u8_FieldId);
 /* Copies a field's text (pu8_Text points just after the id byte) into psz_Dest: at most u8_Max
  * bytes plus a terminating zero, so psz_Dest needs u8_Max + 1 bytes. Returns the length of the
- * whole text plus 1; the text must be terminated by 0x00. */
+ * whole text plus 1, whatever was copied (the next field id lies at the id's position + 1 +
+ * the result); the text must be terminated by 0x00. */
 DECTLIA_API int parse_string(const uint8_t *pu8_Text, char *psz_Dest, uint8_t u8_Max);
+/* Read a number from the front of a field's text (its first 16 characters; leading blanks
+ * skipped): an optional sign and decimal digits, or hexadecimal digits of either case after
+ * an optional 0x or 0X. A value beyond the range of the result saturates; a text that does not
+ * begin with a number leaves the value as it was. Return what parse_string returns. */
 DECTLIA_API int parse_dec_number(const uint8_t *pu8_Text, int *pn_Value);
 DECTLIA_API int parse_hex_number(const uint8_t *pu8_Text, unsigned int *pu32_Value);
 
@@ -92,16 +180,28 @@ DECTLIA_API int parse_hex_number(const uint8_t *pu8_Text, unsigned int *pu32_Val
 
 DECTLIA_API extern const uint8_t THREE_DOT; /* 0x85, marks a cut text */
 
+/* The Latin-9 byte of a code point: U+0000..U+00FF by value, the eight Latin-9 characters
+ * beyond them (U+0152, U+0153, U+0160, U+0161, U+0178, U+017D, U+017E, U+20AC) by their bytes;
+ * 0x100 for any other. */
 DECTLIA_API unsigned int to_latin9(unsigned int u32_CodePoint);
 /* Converts u32_Len bytes of UTF-8 to Latin-9 and terminates the result; returns the bytes
  * written before the zero. pc_Out may be pc_In (in place) and needs u32_Len + 1 bytes either
  * way. U+0000..U+00FF pass through by value, U+00A4..U+00BE included (so U+00BD becomes 0xBD);
- * characters without a Latin-9 byte and malformed sequences are dropped. */
+ * characters without a Latin-9 byte and malformed sequences are dropped (a broken sequence
+ * with the bytes it claims), and an incomplete sequence at the end ends the conversion. A zero
+ * byte within u32_Len is an ordinary character. */
 DECTLIA_API int utf8_to_latin9(char *pc_Out, const char *pc_In, unsigned int u32_Len);
 /* Returns a newly allocated UTF-8 copy of a Latin-9 text (NULL reads as empty), which the
  * caller releases with free(); NULL with errno ENOMEM when no memory could be had. */
 DECTLIA_API char *latin9_to_utf8(const char *psz_Latin9);
+/* 1 when one of the first n_Len bytes at pc_Text (also past a zero; the caller provides them)
+ * is 0xC2 or 0xC3, else 0. It is the library's only test for UTF-8: a name whose only
+ * non-ASCII characters lie beyond U+00FF (the euro sign, for one) is not taken for UTF-8 and
+ * reaches the handset unconverted. */
 DECTLIA_API int _str_utf8_check(const char *pc_Text, int n_Len);
+/* Cuts a text longer than n_Width bytes, in place, to n_Width - 1 bytes and THREE_DOT; a text
+ * of at most n_Width bytes stays, and so does any text for a width below 1. The area must hold
+ * n_Width + 1 bytes. */
 DECTLIA_API void _ifdb_StringTruncate(char *psz_Text, int n_Width);
 /* Reads exactly two characters (both, even when the first is a zero) as one hex byte;
  * a character that is not a hex digit counts as 0. */
@@ -111,6 +211,8 @@ DECTLIA_API uint8_t _if_db_atoh(const char *pc_Hex);
  * DECT date/time and event decoding
  * ---------------------------------------------------------------------------------------- */
 
+/* Time-date record: plain binary numbers, not BCD. The decoders write only the bytes their
+ * input carries and leave the others as the caller set them. */
 typedef struct {
     uint8_t u8_Year;   /* within the century, 0..99 */
     uint8_t u8_Month;  /* 1..12 */
@@ -119,13 +221,27 @@ typedef struct {
     uint8_t u8_Minute; /* 0..59 */
 } st_DectTimeDate;
 
+/* The u8_Spare arguments are not read. */
+
+/* Decodes the contents of a DECT time-date element (pu8_Element at the octet after its length):
+ * the coding in the top two bits of byte 0 (1 time, 2 date, 3 date and time, 0 nothing), then
+ * BCD year, month, day for a date and hour, minute for a time. Writes only the bytes the
+ * coding carries; reads at most six bytes; no range is checked. */
 DECTLIA_API void dectlia_parse_timedate(st_DectTimeDate *pst_TimeDate, const uint8_t *pu8_Element, uint8_t u8_Spare);
 /* Reads day, month, year, hour and minute from the first ten characters of a zero-terminated
- * digit text; it never reads past the terminating zero, and pairs beyond it give 0. */
+ * digit text (day first, as field 2 of the caller-list and picture records) and writes all five
+ * bytes; it never reads past the terminating zero, and pairs beyond it give 0. A pair ends at
+ * a character that is not a digit (a pair that begins with one gives 0). */
 DECTLIA_API void dectlia_parse_timedate_from_text(st_DectTimeDate *pst_TimeDate, const char *psz_Text, uint8_t u8_Spare);
+/* Decodes the contents of an events-notification element when its event type (byte 0) is 3:
+ * the sub type (low seven bits of byte 1 when its top bit is set, else byte 2 whole) and the
+ * multiplicity (seven bits, or fourteen over two bytes when the first one's top bit is clear).
+ * Any other event type writes nothing. Reads at most five bytes. */
 DECTLIA_API void dectlia_parse_events_notification(uint8_t *pu8_SubType, uint16_t *pu16_Multiplicity,
                                                    const uint8_t *pu8_Contents, uint8_t u8_Spare);
+/* High digit * 10 + low digit; digits above 9 are not refused (0xFF gives 165). */
 DECTLIA_API uint8_t dectlia_BCD2Dec(uint8_t u8_Bcd);
+/* 1..99 in BCD; 0 and values above 99 give 0. */
 DECTLIA_API uint8_t dectlia_Dec2BCD(uint8_t u8_Dec);
 
 /* ------------------------------------------------------------------------------------------
@@ -133,13 +249,18 @@ DECTLIA_API uint8_t dectlia_Dec2BCD(uint8_t u8_Dec);
  * ---------------------------------------------------------------------------------------- */
 
 /* Rows of a table by table index; for the phonebook (index 2) the entries that the handset
- * sees, which also makes its cash view the current one. The count byte of
+ * sees, which also makes its cash view the current one (a handset outside 1..8 gives a failed
+ * count). The handset is not used for the other tables. The count byte of
  * ifdb_liaEntryNumOfTableGet holds the count up to 254; IFDB_COUNT_BYTE_MAX (255) stands for
- * "255 or more". ifdb_liaEntryNumOfList returns the whole count (0 on failure). */
+ * "255 or more". ifdb_liaEntryNumOfTableGet returns 1 counted, 0 failed (count byte 0), and for
+ * an index above 4 prints "dectlia/ifdb_lia: Invalid table (<line>)" on standard error,
+ * returns 0 and leaves the count byte as it was. ifdb_liaEntryNumOfList returns the whole
+ * count (0 on any failure). */
 #define IFDB_COUNT_BYTE_MAX 255
 DECTLIA_API int ifdb_liaEntryNumOfTableGet(unsigned int u32_TableIndex, int n_Handset, uint8_t *pu8_Count);
 DECTLIA_API int ifdb_liaEntryNumOfList(int n_TableIndex, int n_Handset);
-/* Entries of a caller list by list id (1..7 as ifdb_liaCallerListEntryNumGet), 0 for others. */
+/* Entries of a caller list by list id (1..7 as ifdb_liaCallerListEntryNumGet), 0 for others
+ * without running anything. */
 DECTLIA_API int ifdb_liaCListNumGet(unsigned int u32_ListId);
 
 /* Call types: the TYPE of a caller-list entry. */
@@ -157,32 +278,57 @@ enum { CLIST_LIST_NEW_MISSED = 6, CLIST_LIST_ALL = 7, CLIST_DELETE_ALL = 255 };
 
 /* One call to store. The library only reads the record and the caller number during the call. */
 typedef struct {
-    uint8_t u8_Validity;      /* ASCII digit: '0' new, '1' read; anything else is refused */
+    uint8_t u8_Validity;      /* ASCII digit, stored as its value: '0' new, '1' read; a non-digit is refused */
     uint32_t u32_Type;        /* call type */
-    char sz_Device[44];       /* device text; for a door call its name or "dontcare" */
+    char sz_Device[44];       /* device text, up to its zero or all 44 bytes; for a door call its name or "dontcare" */
     const char *psz_CallerId; /* caller number; for a door call the door's extension */
     uint32_t u32_Date;        /* Unix time of the call, stored as a signed value */
 } st_liaCallerListEntry;
 
+/* Stores one call: TDATE the decimal u32_Date, CALLERID and DEVICE as given, VALIDITY and TYPE;
+ * no renumbering follows. Prints "dectlia/ifdb_lia_clist: Add Caller List: , <the insert with
+ * its values> (<line>)" on standard error first. 1 stored; 0 for a NULL record or a non-digit
+ * validity (nothing stored, no line) or a failed insert. */
 DECTLIA_API int ifdb_liaAddCallerListEntry(const st_liaCallerListEntry *pst_Entry);
 /* List ids 1..4 count the calls of that type, 6 the new missed calls (types 1, 4, 5 not yet
- * read), 7 all calls; any other id gives 0. */
+ * read), 7 all calls, of any number; any other id gives 0 without a statement. Prints the
+ * lines "dectlia/ifdb_lia_clist: sz_SqlCom = <statement> (<line>)" and, when counted,
+ * "... sz_Num = <count> (<line>)" on standard error. 0 also when the count failed. */
 DECTLIA_API int ifdb_liaCallerListEntryNumGet(int n_ListId);
-/* Position 1 is the newest call of the list; list types 1..4 and 255 (all calls). A position
- * below 1 deletes nothing and gives 0; an unsupported type deletes nothing and gives 1. Every
- * delete renumbers the entries 1..N in the same transaction. */
+/* The deletes print "Delete caller List command = %s\n" (the single delete) or "Delete caller
+ * List all command = %s\n" with their statement on standard output and return its result.
+ * The single delete removes the entry at a position of a list (1 is the newest call), the list
+ * delete every entry of a list; list types 1..4 and 255 (all calls). A position below 1 deletes
+ * nothing and gives 0; an unsupported type deletes nothing (an empty statement) and gives 1.
+ * Every delete renumbers the entries 1..N in their old order in the same transaction; when the
+ * renumbering cannot keep every row, both are rolled back and the result is 0. When no
+ * transaction can be begun, the delete runs alone and the renumbering waits for the next one. */
 DECTLIA_API int ifdb_liaDeleteCallerListEntry(int n_Position, int n_ListType);
 DECTLIA_API int ifdb_liaDeleteCallerListAll(int n_ListType);
+/* Renumbers tbl_clist 1..N in its row order: the six steps that copy it into the work tables
+ * tmp_tbl_clist and tbl_test and rename tbl_test to tbl_clist, in one transaction (joining one
+ * already open). Work tables that an interrupted earlier renumbering left are cleared first
+ * and never replace the real rows. 1 when tbl_clist was rebuilt with every row (on a database
+ * without it, an empty one); 0 when nothing changed. Failing steps print the executor's line. */
 DECTLIA_API int _ifdb_liaCallerlistReorganize(void);
 
-/* Caller-list reads by index window, newest first. Each packed entry is the record
+/* Caller-list reads by index window, newest first (TDATE as text, descending): all calls
+ * (every type), missed (1), outgoing (2), accepted (3) and missed door calls (4). The window
+ * n_First..n_Last is 1-based and inclusive (a first below 1 packs from the first entry);
+ * n_Handset and n_Unused are not used. Each packed entry is the record
  * [2 date: ddmmyyhhmm00][28 VALIDITY and TYPE][29 "0"][23 name][18..21 number][0x00]; the
- * number's field id is 19 home, 20 office or 21 mobile when a phonebook entry holds it, else
- * 18. Every packed entry is marked as read. The number is packed cut to IFDB_CLIST_NUMBER_MAX
- * bytes and the name to 19 characters, so that no record is longer than IFDB_CLIST_RECORD_MAX
- * bytes (with one-digit VALIDITY and TYPE at most 45 bytes plus the number): a caller provides
- * (last - first + 1) * IFDB_CLIST_RECORD_MAX bytes. *pn_Count receives the number of entries
- * in the list; the result is the number of bytes written. */
+ * date is in the process's local time (TZ). The number's field id is 19 home, 20 office or 21
+ * mobile when a phonebook entry holds it, else 18, and always 18 for a door call. The name of
+ * a door call, its device text or, when that is "dontcare", the door's name found by
+ * ifdb_liaSearchDoorname, goes in Latin-9 (converted when UTF-8); any other call takes the
+ * last name of the phonebook entry that holds the number, as stored. Every packed entry, and
+ * only those, is marked as read (VALIDITY 1). NULL columns read as empty texts. The number is
+ * packed cut to IFDB_CLIST_NUMBER_MAX bytes and the name to 19 characters, so that no record is
+ * longer than IFDB_CLIST_RECORD_MAX bytes (with one-digit VALIDITY and TYPE at most 45 bytes
+ * plus the number): a caller provides (last - first + 1) * IFDB_CLIST_RECORD_MAX bytes.
+ * *pn_Count receives the number of entries in the list; the result is the number of bytes
+ * written. A failing query prints the executor's line and gives what was packed and seen
+ * before. */
 #define IFDB_CLIST_NUMBER_MAX 32
 #define IFDB_CLIST_RECORD_MAX 97
 DECTLIA_API int ifdb_liaAllCallslistReadByIndex(int n_Handset, int n_First, int n_Last, uint8_t *pu8_Buffer,
@@ -201,44 +347,66 @@ DECTLIA_API int ifdb_liaMissedDoorCallslistReadByIndex(int n_Handset, int n_Firs
 #define IFDB_CLIST_NAME_BUFFER 30
 /* Looks up the last name of the phonebook entry whose home, office or mobile number (tried in
  * this order) is psz_Number; psz_Name (IFDB_CLIST_NAME_BUFFER bytes) must be empty on entry.
- * On a match *pn_FieldId receives 19, 20 or 21; otherwise it is left as it was. An empty
- * number matches no entry. Returns the result of the last query run (1 success, 0 failure). */
+ * The name is copied as stored; with several entries the last one the database returns wins.
+ * On a match *pn_FieldId receives 19, 20 or 21; otherwise it is left as it was. An empty or
+ * NULL number matches no entry and runs no query (result 1). Returns the result of the last
+ * query run (1 success, 0 failure; an entry with an empty last name also ends its query as
+ * one). */
 DECTLIA_API int ifdb_liaSearchLastname(const char *psz_Number, char *psz_Name, int *pn_FieldId);
 
 /* ------------------------------------------------------------------------------------------
  * Phonebook: handsets, positions, cash views, reading
  * ---------------------------------------------------------------------------------------- */
 
-/* Request and result record of the phonebook operations. */
+/* The phonebook is one table shared by all handsets 1..8. A handset sees the entries whose
+ * access rights (ACCRIGHTS, a text of handset digits such as "13") hold its digit, in its own
+ * list in the handset order: last name without regard to ASCII case, then first name, then id.
+ * A position is the 1-based place of an entry in that list; positions start at 1. The
+ * ifdb_liaPBook functions given a handset outside 1..8 change nothing: they return 0 (a count
+ * of 0; the add sets u8_Result 0), the copy and share leave the record as it was.
+ *
+ * The exported phonebook row visitors that count rows count in the phonebook's row counter,
+ * which every phonebook operation sets to 0 before its statement: a walk the host runs with
+ * one of them counts on from where the latest operation left it. */
+
+/* Request and result record of the phonebook operations: the caller's, as is pu8_Data. */
 typedef struct {
     uint32_t u32_Reserved1;
     uint32_t u32_Reserved2;
-    uint8_t u8_EntryNum;
-    uint8_t u8_StartIndex;
-    uint8_t u8_EndIndex;
-    uint8_t u8_FieldId;
+    uint8_t u8_EntryNum;   /* out: an entry count, as each operation says */
+    uint8_t u8_StartIndex; /* in: first position of a read window; written by the letter search */
+    uint8_t u8_EndIndex;   /* in: last position of a read window, inclusive; likewise */
+    uint8_t u8_FieldId;    /* in: the field the letter search applies to, 23 (last name) */
     uint8_t u8_Reserved3;
-    uint8_t u8_EntryId;
-    uint8_t u8_Position;
+    uint8_t u8_EntryId;  /* out: id of the entry added or updated; after a refill read the view's last position */
+    uint8_t u8_Position; /* in: position to update; out: position of the entry added or found */
     uint8_t u8_Reserved4;
-    char sz_SearchText[24];
-    uint16_t u16_DataLen;
-    uint8_t *pu8_Data;
-    uint8_t u8_Result;
+    char sz_SearchText[24]; /* in: the letter search takes its first byte */
+    uint16_t u16_DataLen;   /* out: bytes a read packed into pu8_Data */
+    uint8_t *pu8_Data;      /* in: the request record of an edit; out: the records of a read */
+    uint8_t u8_Result;      /* out: 1 or 0, as each operation says */
 } ListAccessParam;
 
-/* How the next read updates a cash view. */
+/* How the next read updates a cash view. Prepend and append, the modes of a view never opened,
+ * shift a view of seven ids by one at a one-entry scroll step (and append fills an empty view
+ * from a read of 1..7); any other read places the ids of its first seven entries by position,
+ * as refill always does. Refill is the mode after an open, an add, a delete or a letter search,
+ * and a read changes the mode only while it is not refill. */
 enum { CASH_VIEW_PREPEND = 0, CASH_VIEW_APPEND = 1, CASH_VIEW_REFILL = 2 };
 
 #define LIA_CASH_VIEW_SLOTS 7
 
-/* The entry ids a handset was last shown: slot i holds the id at position u8_Start + i. */
+/* The entry ids a handset was last shown: slot i holds the id at position u8_Start + i, for
+ * positions up to u8_End. Only reads fill a view (the open and the whole-phonebook delete empty
+ * it): until the handset's next read it shows the ids of the last one, an entry deleted since
+ * included, and the lookups by position answer from it. An id above 255 is never cached (its
+ * slot holds 0). */
 typedef struct {
-    uint8_t u8_Start;
-    uint8_t u8_End;
+    uint8_t u8_Start; /* position of slot 0; 0 when the view holds nothing */
+    uint8_t u8_End;   /* position of the last id held */
     uint8_t u8_EntryIndex[LIA_CASH_VIEW_SLOTS];
-    uint8_t u8_NewLetter;
-    uint8_t u8_Mode;
+    uint8_t u8_NewLetter; /* new-letter flag (0 or 1) of the entry a read packed last */
+    uint8_t u8_Mode;      /* CASH_VIEW_* */
 } LiaCashView;
 
 /* Phonebook field index: the columns of tbl_pbook in table order. */
@@ -253,23 +421,79 @@ enum {
     PB_ATTRIBUTE = 7
 };
 
+/* The cash views of handsets 1..8, st_liaCashView[h - 1], all zero at load. */
 DECTLIA_API extern LiaCashView st_liaCashView[8];
+/* The view of the handset that the latest phonebook call served; NULL before the first. */
 DECTLIA_API extern LiaCashView *pst_CurCashView;
+/* The column names of tbl_pbook by phonebook field index (PB_*). */
 DECTLIA_API extern const char *const psz_PBookFields[8];
 
+/* Opens a handset's phonebook: clears its view (empty, refill mode) and makes it the current
+ * one; then, when pu8_Count is not NULL, counts as ifdb_liaPBookEntryNumGet and returns its
+ * result. Without pu8_Count it returns 0. */
 DECTLIA_API int ifdb_liaPBookOpen(int n_Handset, uint8_t *pu8_Count);
+/* The entries the handset sees, modulo 256, into *pu8_Count (0 on failure), and its view made
+ * the current one; 1 counted, 0 failed. */
 DECTLIA_API int ifdb_liaPBookEntryNumGet(int n_Handset, uint8_t *pu8_Count);
+/* Every entry once, modulo 256, into *pu8_Total (0 on failure); 1 counted, 0 failed. */
 DECTLIA_API int ifdb_liaPBookEntryTotalNumGet(uint8_t *pu8_Total);
+/* The handset's view, NULL outside 1..8; pst_CurCashView stays as it is. */
 DECTLIA_API LiaCashView *_ifdb_liaCurHSCashViewGet(int n_Handset);
+/* Prints one line "dectlia/ifdb_lia_pbook: sz_Info = [<position>]: u8_EntryIndex[<slot>] =
+ * <id> (<line>)" per id the current view holds, on standard error; nothing for an empty view. */
 DECTLIA_API void _ifdb_liaPrintCashView(void);
+/* The subquery "(SELECT <psz_Column> FROM tbl_pbook WHERE ACCRIGHTS LIKE '%<h>%' ORDER BY ...)"
+ * of the handset's list in handset order, in library storage that the next call overwrites.
+ * psz_Column goes into the text as it stands (NULL gives "ID"): pass a name of psz_PBookFields,
+ * never an outside text. */
 DECTLIA_API char *_ifdb_liaPBookFromHSCreate(int n_Handset, const char *psz_Column);
+/* The position of entry n_EntryId in the handset's list (a walk in handset order), or 0xFFFF
+ * when the handset does not see it or the query failed. */
 DECTLIA_API int _ifdb_PositionIndexGet(int n_Handset, int n_EntryId);
+/* The id of the entry at n_Position of the handset's list: from its view when the view holds
+ * the position (printing "Cash view, <slot>"), else by one query; 0 when no entry stands there,
+ * for a position below 1 and for a handset outside 1..8. Prints "From entry index: position,
+ * <n>" first; both lines go to standard error with the module and line. Makes the handset's
+ * view the current one. */
 DECTLIA_API int _ifdb_EntryIdGet(int n_Handset, int n_Position);
+/* Row visitor of the position lookup over rows whose first column is the ID; pv_Arg points to
+ * the int id sought. Counts the row; at the id sought it stores IFDB_SQL_WALK_DONE in the
+ * callback result byte and returns 101 (stop), at any other row it stores 0 and returns 0; an
+ * empty ID prints "strlen is 0" in the module form and returns 4. */
 DECTLIA_API int _ifdb_CallbackFuncPosIndexGet(void *pv_Arg, int n_Columns, char **ppsz_Values, char **ppsz_Names);
+/* Row visitor for the host (the library does not use it): counts the row; when the count
+ * reaches the int at pv_Arg it stores IFDB_SQL_WALK_DONE and returns 101 (stop), else 0. */
 DECTLIA_API int _ifdb_CallbackFuncEntryIndexGet(void *pv_Arg, int n_Columns, char **ppsz_Values, char **ppsz_Names);
 
+/* Reads the entries at positions u8_StartIndex..u8_EndIndex of the handset's list into pu8_Data,
+ * one record per entry: [35 ""][23 last name][24 first name][19 home][20 office][21 mobile]
+ * [45 "1" or "0"][0x00]. Names longer than 18 bytes go as 17 bytes and THREE_DOT, numbers as
+ * their first 18 bytes; texts as stored, NULL as empty. Field 45 is "1" where a new initial
+ * begins (the first byte of the last name differs, ASCII case aside, from the entry before).
+ * The caller provides 106 bytes per position of the window. Writes u8_EntryNum (entries
+ * packed), u16_DataLen (bytes packed) and u8_Result, equal to the result: 1, also for a window
+ * beyond the list or one that ends before it starts (nothing packed), or 0 when the statement
+ * failed (what was packed stays). The handset's view follows the read: a refill holds the ids
+ * of the window's first seven entries, and in refill mode u8_EntryId receives the view's last
+ * position (0 when nothing was packed). A handset without entries: u8_EntryNum 0, the result
+ * that of the count, nothing else changes. A start of 0: nothing is read, u8_EntryNum,
+ * u16_DataLen and u8_Result 0, result 0. */
 DECTLIA_API int ifdb_liaPBookEntryGet(int n_Handset, ListAccessParam *param_listaccess);
+/* Row visitor of the window read over "SELECT * FROM tbl_pbook ..." rows of a handset's list
+ * in handset order, pv_Arg the parameter record: counts the row and packs the rows of the
+ * window at u16_DataLen as ifdb_liaPBookEntryGet does; at the first row past the window it
+ * stores IFDB_SQL_WALK_DONE and returns 4 (stop). Outside the library's read it changes no
+ * view's slots. */
 DECTLIA_API int _ifdb_CallbackPBookEntryGet(void *pv_Arg, int n_Columns, char **ppsz_Values, char **ppsz_Names);
+/* Finds the first entry of the handset's list whose last name begins with the first byte of
+ * sz_SearchText (u8_FieldId must be 23) and reads seven entries from it into pu8_Data as
+ * ifdb_liaPBookEntryGet does (742 bytes). The byte is compared exactly, ASCII letters without
+ * case; any other byte, a Latin-9 letter, '%' or '_', matches only itself. A 0 is written
+ * into sz_SearchText[1]. When an entry is found: u8_Position and u8_StartIndex its position,
+ * u8_EndIndex that + 6 (one byte), the view refilled, u8_EntryId and the rest as the read
+ * leaves them, and the result 1 whatever the read gives. Otherwise 0: "Wrong field id\n" or
+ * "Searched char is empty\n" on standard error (u8_EntryNum untouched), or u8_EntryNum 0 when
+ * no entry begins so or the query failed. */
 DECTLIA_API int ifdb_liaPBookEntryBeginningWithLetterSearch(int n_Handset, ListAccessParam *param_listaccess);
 
 /* ------------------------------------------------------------------------------------------
@@ -299,51 +523,95 @@ typedef struct {
  * it reads are among those counted by ifdb_liaInhomeDoorlistNumOf(0). */
 #define IFDB_DOORDEV_RECORD_MAX 149
 
-/* Device entity record, 34 bytes. */
+/* The functions of the DECT devices (tbl_dectdev) and of the in-home devices (tbl_inhomedev)
+ * run their statements on pdb_mgnt directly: a failure prints nothing unless a function says
+ * otherwise. The reads by index take a window n_First..n_Last, 1-based and inclusive (a first
+ * below 1 packs from the first row), over the rows in table order; n_Unused is not used;
+ * *pn_Count receives the number of all rows the read selects, and the result is the number of
+ * bytes written. */
+
+/* Device entity record, 34 bytes, written whole by ifdb_liaDectDevEntityGet for a device
+ * that exists; numbers as their low 8 bits. */
 typedef struct {
     uint8_t u8_Id;       /* 0xFF when no device has the requested ID */
     char ac_Ext[5];      /* not terminated when 5 bytes long */
-    uint8_t au8_Ipei[5]; /* five binary bytes */
+    uint8_t au8_Ipei[5]; /* five binary bytes from the ten hex digits; a missing or other digit counts as 0 */
     uint8_t u8_Model;
     char ac_Name[20]; /* not terminated when 20 bytes long */
     uint8_t u8_Status;
     uint8_t u8_Type;
 } st_DectDevEntity;
 
-/* Add and update return 0 on success, else SQLite's result code; an update selector other than
- * 32 (NAME), 33 (EXT) or 34 (TYPE) runs nothing and returns 1 (SQLITE_ERROR). */
+/* Adds device n_Id: EXT its decimal ID, IPEI psz_Ipei (ten hex digits), the type and model,
+ * NAME "$1 <id>" and STATUS 1. 0 added, else SQLite's result code (an existing ID is refused
+ * and its row stays). */
 DECTLIA_API int ifdb_liaAddDectDevEntry(int n_Id, const char *psz_Ipei, int n_Type, int n_Model);
+/* Remove device n_Id, or every device whose STATUS is 0: 1 when the statement ran (also when
+ * it removed nothing), 0 when it failed. */
 DECTLIA_API int ifdb_liaDeleteDectDevEntry(int n_Id);
 DECTLIA_API int ifdb_liaDeleteDectDevEntryZombies(void);
+/* The number of devices; 0 when the count failed. */
 DECTLIA_API int ifdb_liaDectDevEntryNumOf(void);
+/* Removes every device; no default rows follow. */
 DECTLIA_API void ifdb_liaResetDECTDevicelist(void);
+/* Sets NAME (selector 32), EXT (33) or TYPE (34) of device n_Id to psz_Text. 0 when the update
+ * ran (also for an unknown ID, which changes nothing), else SQLite's result code; any other
+ * selector runs nothing and returns 1 (SQLITE_ERROR). */
 DECTLIA_API int ifdb_liaUpdateDectDevEntry(int n_Id, int n_Field, const char *psz_Text);
+/* Set STATUS of every device, or of device n_Id; always 0. */
 DECTLIA_API int ifdb_liaDectDevStatusSetAll(int n_Status);
 DECTLIA_API int ifdb_liaDectDevStatusSet(int n_Id, int n_Status);
+/* Writes the st_DectDevEntity of device n_Id into the 34 bytes at pu8_Buffer (any alignment);
+ * when no device has the ID only byte 0 is written, 0xFF. Always 0. */
 DECTLIA_API int ifdb_liaDectDevEntityGet(int n_Id, uint8_t *pu8_Buffer);
+/* The devices, and with n_WithPhones non-zero also the intercom phones on the handset screen
+ * (KINDOF "PHONE", SCOPESCREEN "yes"); a failing count adds what it counted before it failed. */
 DECTLIA_API int ifdb_liaInternalNameslistNumOf(int n_WithPhones);
+/* The internal names list: the devices, then with n_WithPhones non-zero the phones, numbered
+ * on. Each entry is [32 name][33 EXT][34 TYPE][35 ""][44 own][0x00], at most
+ * IFDB_INAMES_RECORD_MAX bytes: a device's name as stored, fitted to 19 bytes (18 and
+ * THREE_DOT), field 44 "1" when its EXT read as a number is n_Handset, else "0"; a phone's name
+ * converted to Latin-9 and fitted to 19, CALLCODE in field 33, "9" in 34 and "0" in 44. Prints
+ * the trace lines "s<first>,e<last>-><index>" and "Entry = <its columns>" for every device
+ * on standard output. A failing device query gives 0 and a count of 0; a failing phone query
+ * keeps the devices. */
 DECTLIA_API int ifdb_liaInternalNameslistReadByIndex(int n_Handset, int n_First, int n_Last, uint8_t *pu8_Buffer,
                                                      int n_Unused, int *pn_Count, int n_WithPhones);
+/* Packs device n_Id as one internal names record into pu8_Buffer, the third argument (field 44
+ * "1" when its EXT equals its ID), with its "Entry = ..." trace line; *pn_Found 1 when the
+ * device exists, 0 when not or on a failure; returns the bytes written. */
 DECTLIA_API int ifdb_liaInternalNameslistSearchById(int n_Id, int n_Unused1, uint8_t *pu8_Buffer, int n_Unused2,
                                                     int *pn_Found);
 
 #define IFDB_CONTAINER_ENTRIES 15
 
-/* One device of an app list. */
+/* One device of an app list. Texts are zero-terminated, cut to their array less one byte
+ * without a mark. */
 typedef struct {
     int n_Id;
     char sz_CallCode[20];
-    char sz_Kind[20];
+    char sz_Kind[20];  /* KINDOF */
     uint8_t u8_Camera; /* 1 when CAMERA is exactly "yes" */
-    char sz_Name[50];
+    char sz_Name[50];  /* NAME as stored (UTF-8) */
 } st_InhomeDevEntry;
 
-/* Result of the app lists and target of ifdb_inhomedevReadByExt. */
+/* Result of the app lists and target of ifdb_inhomedevReadByExt; rows beyond
+ * IFDB_CONTAINER_ENTRIES are dropped. */
 typedef struct {
     st_InhomeDevEntry st_Entry[IFDB_CONTAINER_ENTRIES];
     int n_Count;
 } st_InhomeDevContainer;
 
+/* The in-home handset lists, each a count and a read by index (n_Handset is not used). A read
+ * packs each device as [32 name in Latin-9, fitted to 19][33 CALLCODE][34 "9"][35 ""][44 "0"]
+ * [0x00], at most IFDB_INHOME_RECORD_MAX bytes. The reads list only devices with SCOPESCREEN
+ * "yes"; the door, camera and switch counts do not test it, so they may count more than their
+ * reads list. The door lists leave out every EXT that matches "f3_%" (f3 and at least one more
+ * character, case aside); the camera lists do not.
+ *   in-home: every device with SCOPESCREEN "yes" (the count tests it too)
+ *   door:    KINDOF "DOOR", with selector 1 also "LASTDOOR"
+ *   camera:  KINDOF "DOOR" or "LASTDOOR" with CAMERA "yes"
+ *   switch:  KINDOF "SWITCH", with selector 1 also "LIGHT" */
 DECTLIA_API int ifdb_liaInhomelistNumOf(void);
 DECTLIA_API int ifdb_liaInhomelistReadByIndex(int n_Handset, int n_First, int n_Last, uint8_t *pu8_Buffer, int n_Unused,
                                               int *pn_Count);
@@ -356,18 +624,51 @@ DECTLIA_API int ifdb_liaInhomeCameralistReadByIndex(int n_Handset, int n_First, 
 DECTLIA_API int ifdb_liaInhomeSwitchlistNumOf(int n_Selector);
 DECTLIA_API int ifdb_liaInhomeSwitchlistReadByIndex(int n_Handset, int n_First, int n_Last, uint8_t *pu8_Buffer,
                                                     int n_Unused, int *pn_Count, int n_Selector);
+/* The app lists: every matching device with APPSCREEN "yes", returned by value (no window, in
+ * spite of the names; an empty list or a failure gives a count of 0). The door list takes the
+ * doors, with selector 1 also the last door, without EXT "f3_%", and prints "get doorlist"
+ * (no line end) first; the camera list the doors and last doors with CAMERA "yes". Each row
+ * prints "Entry = <n> -> <id>|<callcode>|<kind>|<name>" on standard output. */
 DECTLIA_API st_InhomeDevContainer ifdb_liaSSSInhomeDoorListReadByIndex(int n_Selector);
 DECTLIA_API st_InhomeDevContainer ifdb_liaSSSInhomeCameraListReadByIndex(void);
+/* Adds the devices whose EXT is exactly psz_Ext after the n_Count entries already in
+ * *pst_Container (set n_Count to 0 for a fresh result) and returns the count afterwards, with
+ * an "Entry = ..." line per row. 0 with "pst_Container = NULL!\n" for a NULL container, and 0
+ * with "sqlite3 error:%d\n" (SQLite's result code) on a failure, both on standard output. */
 DECTLIA_API int ifdb_inhomedevReadByExt(const char *psz_Ext, st_InhomeDevContainer *pst_Container);
+/* The ID of the device of KINDOF "LASTDOOR" (of the last one delivered when there are several),
+ * of any length; 0 when there is none or the query failed. Prints the value callback's trace
+ * line. */
 DECTLIA_API int ifdb_liaLastDoorGet(void);
+/* The name of a door by its extension, as the caller lists name a door call: psz_Name
+ * (IFDB_CLIST_NAME_BUFFER bytes, emptied first) receives NAME of the device whose EXT is
+ * psz_Ext, at most 29 bytes as stored (UTF-8), with the value callback's trace line. When none
+ * has it and psz_Ext begins with the byte 0x1E, "Eingangst\xFCr (v)" in Latin-9; else the name
+ * stays empty. Returns SQLite's result code (0 also when no device matched). */
 DECTLIA_API int ifdb_liaSearchDoorname(const char *psz_Ext, char *psz_Name);
+/* Packs every door (KINDOF "DOOR", SCOPESCREEN "yes", EXT not "f3_%", by ID) into pu8_Buffer
+ * as [56 name][57 CALLCODE][58 CAMERA]: a name of up to 78 bytes whole, a longer one as 78
+ * bytes and THREE_DOT, as stored. The records are not closed one by one; one 0x00 follows the
+ * last (without doors nothing is written). *pn_Count receives the number of doors. Runs
+ * through the executor (its line on a failure; what was packed stays). n_Unused is not used. */
 DECTLIA_API void ifdb_liaInhomeDoorDevRead(uint8_t *pu8_Buffer, int n_Unused, int *pn_Count);
+/* Replaces every in-home device by the default installation of eight devices (texts in
+ * UTF-8): the delete and the eight inserts each run whatever the one before gave, so a device
+ * whose insert fails is missing afterwards. */
 DECTLIA_API void ifdb_liaResetInhomeDevicelist(void);
+/* Door-device row visitors over "select *" rows of tbl_inhomedev, pv_Cursor an ifdb_ReadCursor:
+ * each packs [56 name][57 CALLCODE][58 CAMERA] at n_Pos and a 0x00 after them that n_Pos does
+ * not count, adds 1 to n_Index and returns 0. The name stays whole up to 18 bytes
+ * (_ifdb_CallbackFuncInhomeDevGet) or 78 (_ifdb_CallbackFuncInhomeDevOrigGet), a longer one is
+ * cut there and THREE_DOT added; CALLCODE and CAMERA are cut to IFDB_LIST_TEXT_MAX bytes. */
 DECTLIA_API int _ifdb_CallbackFuncInhomeDevGet(void *pv_Cursor, int n_Columns, char **ppsz_Values, char **ppsz_Names);
 DECTLIA_API int _ifdb_CallbackFuncInhomeDevOrigGet(void *pv_Cursor, int n_Columns, char **ppsz_Values,
                                                    char **ppsz_Names);
 /* Copies the first column into a buffer sized by the column name: LNAME 24 bytes, NAME 30, PWD 24,
- * any other 3 (at most one byte less is copied, always terminated). */
+ * any other 3 (at most one byte less is copied, always terminated); the buffer must have that
+ * size. Prints "_if_db_get_value_cb argv[0]:'<value>' azColName[0]:'<column>' max
+ * BufferSize:<size>" on standard output, the value left out for PWD. A NULL value copies
+ * nothing and returns 1 (stop); else 0, the last row winning. */
 DECTLIA_API int _if_db_get_value_cb(void *pv_Buffer, int n_Columns, char **ppsz_Values, char **ppsz_Names);
 
 /* ------------------------------------------------------------------------------------------
@@ -387,7 +688,8 @@ DECTLIA_API int _if_db_get_value_cb(void *pv_Buffer, int n_Columns, char **ppsz_
 
 /* Entry ids of the phonebook are 1..LIA_PBOOK_MAX_ENTRY_ID; an add never creates a larger one. */
 #define LIA_PBOOK_MAX_ENTRY_ID 200
-/* Entries of the delete list and the id list of the exported collecting row visitors. */
+/* Entries of the delete list and the id list of the exported collecting row visitors. The
+ * library's own whole-phonebook operations take lists of any length. */
 #define LIA_PBOOK_LIST_MAX 100
 
 /* The entry an add inserts: texts zero-terminated (a text that fills its field is cut to one
@@ -403,9 +705,14 @@ typedef struct {
 } st_PBookEntryRecord;
 
 /* Adds the request's entry for the handset alone (its digit as access rights), with an id of
- * at most LIA_PBOOK_MAX_ENTRY_ID that no entry has and no handset's cash view shows; with no
- * such id nothing is inserted and u8_Result is 0. Writes u8_Result, u8_EntryId, u8_EntryNum
- * (the handset's count) and u8_Position (255 when the entry is not in the list). */
+ * at most LIA_PBOOK_MAX_ENTRY_ID that no entry has and no handset's cash view shows: the
+ * database's next id when it qualifies, else the lowest free one; with no such id nothing is
+ * inserted and u8_Result is 0. Empty and duplicate entries are added like any other. Writes
+ * u8_Result, u8_EntryId, u8_EntryNum (the handset's count) and u8_Position (255 when the entry
+ * is not in the list); when u8_Result is 0 the other three describe no new entry. Prints
+ * "Adding New Phone Book Entry [<last> <first> <home> <office> <mobile>]\n" on standard
+ * output; for a NULL record only "Can't add phonebookentry, param_listaccess == NULL" (no line
+ * end). The handset's view goes to refill mode in every case. */
 DECTLIA_API void ifdb_liaPBookEntryAdd(int n_Handset, ListAccessParam *param_listaccess);
 /* The insert statement of an entry: a newly allocated block of at least 512 bytes that begins
  * with the zero-terminated statement text (its values are parameters) and carries copies of
@@ -414,62 +721,92 @@ DECTLIA_API void ifdb_liaPBookEntryAdd(int n_Handset, ListAccessParam *param_lis
 DECTLIA_API char *_ifdb_PBookEntryInsert(const st_PBookEntryRecord *pst_Entry);
 /* Updates the given fields of the entry at u8_Position, or shares it (field 47). Returns 1 and
  * sets u8_Result 1 on success; 0 when the handset has no entries, the request has no field, or
- * the entry does not exist (any more). Writes u8_EntryNum and u8_EntryId. */
+ * the entry does not exist (any more). Writes u8_EntryNum (the handset's count) and u8_EntryId,
+ * the entry found as _ifdb_EntryIdGet finds it (with its lines). The row is one for all the
+ * handsets that see it: the new values show in each of their lists, where the entry may move.
+ * A handset without entries prints "Entry number is 0. Cannot update" in the module form and
+ * leaves u8_Result. With field 47 the result, in u8_Result too, is that of _ifdb_PBookEntryCopy,
+ * whose lines it prints after "ppsz_DataString[PB_ACCESS_RIGHT] = <text>"; names and numbers
+ * stay, also those given before field 47. */
 DECTLIA_API int ifdb_liaPBookEntryUpdate(int n_Handset, ListAccessParam *param_listaccess);
 /* Adds the handset digits of psz_AccRights to the access rights of entry n_EntryId (n_Handset
- * is not used); 1 when the access rights were written back, 0 when the entry does not exist or
- * has empty access rights, or a statement failed. */
+ * is not used), merged as _ifdb_StringMerge does. 1 when the access rights were written back
+ * (also unchanged, when no digit was new); 0 when the entry does not exist ("Error: access
+ * right is empty" in the module form), has empty access rights (the executor's line), or a
+ * statement failed. */
 DECTLIA_API int _ifdb_PBookEntryCopy(int n_Handset, const char *psz_AccRights, int n_EntryId);
 /* Writes each digit 1..8 of psz_Source that psz_Target lacks over the first byte of psz_Target
  * (among its first n_Size - 1) that is not such a digit, keeping the text terminated; never
  * writes beyond n_Size bytes. 1 when a digit was added, else 0. */
 DECTLIA_API int _ifdb_StringMerge(char *psz_Target, const char *psz_Source, int n_Size);
 
-/* Deletes the entry at a position of the handset's list: the row when the handset is its only
- * holder, else only the handset's digit. 1 on success; 0 for a position without an entry (also
- * one the cash view still shows after a delete), an id above LIA_PBOOK_MAX_ENTRY_ID, or a
- * failure. */
+/* Deletes the entry at a position of the handset's list, found as _ifdb_EntryIdGet finds it
+ * (with its lines): the row when the handset is its only holder (access rights of at most one
+ * character), else only the handset's digit. 1 on success; 0 for a position without an entry
+ * (also one the cash view still shows after a delete), an id above LIA_PBOOK_MAX_ENTRY_ID, or a
+ * failure. On standard error it prints "No valid entry index is found.\n", "Error: Out of the
+ * range of phone book number\n", or in the module form "sz_SqlCmd = <the delete>" and "Deleted
+ * entry from DB, <id>", "Deleted entry from access right reference counter", "ERROR: getting
+ * access right fails" or "Error: remove access right". A delete that reached the database puts
+ * the view in refill mode. */
 DECTLIA_API int ifdb_liaPBookEntryDelete(int n_Handset, int n_Position);
 /* Row visitor: stores the length of the first column (modulo 256) as the access-right length. */
 DECTLIA_API int _ifdb_CallbackAccRightCounterUpdate(void *pv_Unused, int n_Columns, char **ppsz_Values,
                                                     char **ppsz_Names);
 /* Removes the first occurrence of the handset's digit from the access rights of entry
- * n_EntryId; 1 when they were written back, 0 when they could not be read or written. */
+ * n_EntryId and writes them back, also when the digit was not there; 1 when written, 0 when
+ * they could not be read (no such entry, empty access rights) or written. A row whose last
+ * digit goes stays in the table. */
 DECTLIA_API int _ifdb_liaAccessRightRemove(int n_Handset, int n_EntryId);
 /* Deletes every entry of the handset's list as ifdb_liaPBookEntryDelete does, in one
- * transaction; returns the result of the last step (of the collecting statement when the
- * handset has no entries), 0 when the transaction could not be committed. */
+ * transaction, for any number of entries and any ids; a failing step leaves the others done.
+ * Returns the result of the last step (of the collecting statement when the handset has no
+ * entries), 0 when the transaction could not be committed. Empties the handset's view when it
+ * had entries. Prints nothing of its own. */
 DECTLIA_API int ifdb_liaPBookDelete(int n_Handset);
 /* Row visitor over "SELECT * FROM tbl_pbook": stores, for the row at the running row index,
  * the word (id << 8) | shared into pv_List (uint16_t[LIA_PBOOK_LIST_MAX]); rows beyond the list
  * are counted but not stored, and an id that does not fit a byte is stored as 0. */
 DECTLIA_API int _ifdb_CallbackPbookDelete(void *pv_List, int n_Columns, char **ppsz_Values, char **ppsz_Names);
-/* Shares every entry of the handset's list with the handsets of field 46, in one transaction.
- * u8_Result: the collecting statement's result (0 when the transaction could not be
- * committed); u8_EntryNum: the entries collected. */
+/* Shares every entry of the handset's list with the handsets of field 46, in one transaction
+ * (without field 46 every entry is written back unchanged). u8_Result: the collecting
+ * statement's result (0 when the transaction could not be committed); u8_EntryNum: the
+ * entries collected, modulo 256. No view changes. */
 DECTLIA_API void ifdb_liaPBookCopy(int n_Handset, ListAccessParam *param_listaccess);
 /* Row visitor over "SELECT ID ...": stores the id of the row at the running row index into
  * pv_List (uint8_t[LIA_PBOOK_LIST_MAX]), with the bounds of _ifdb_CallbackPbookDelete. */
 DECTLIA_API int _ifdb_CallbackFuncEntryIdsGet(void *pv_List, int n_Columns, char **ppsz_Values, char **ppsz_Names);
 /* For every field 46: shares every entry of the handset's list with its handsets; u8_Result 1
- * (0 when the transaction could not be committed), u8_EntryNum the handset's count. */
+ * (0 when the transaction could not be committed), u8_EntryNum the handset's count. Without
+ * field 46 the record is not written. */
 DECTLIA_API void ifdb_liaPBookUpdate(int n_Handset, ListAccessParam *param_listaccess);
-/* Shares every entry of the handset's list with the handsets of psz_AccRights; 1, or 0 when
- * the transaction could not be committed. */
+/* Shares every entry of the handset's list, taken by id from the table (not by position through
+ * a view that may be stale), with the handsets of psz_AccRights; 1, or 0 when the transaction
+ * could not be committed. */
 DECTLIA_API int _ifdb_PBookAccessRightUpdate(int n_Handset, const char *psz_AccRights);
 
 /* ------------------------------------------------------------------------------------------
  * Picture list
  * ---------------------------------------------------------------------------------------- */
 
-/* The pictures are the entries of the picture directory other than "." and "..": the directory
- * named by the setting DECTLIA_PIC_STORAGE, else "/data/pic_storage". Position 1 is the
- * greatest file name. A read packs one record of at most IFDB_PICTURE_RECORD_MAX bytes per
- * picture of the window (name, identifier, "8", empty, date in local time) and stores the
- * number of pictures through pn_Count when the directory could be read. */
+/* The pictures are the entries of the picture directory other than "." and "..", whatever
+ * their kind: the directory named by the setting DECTLIA_PIC_STORAGE, else "/data/pic_storage",
+ * read afresh by every call. Everything comes from the file names ("<Unix time>-<name>"); no
+ * picture is opened and the database is not touched. Position 1 is the greatest file name. */
 #define IFDB_PICTURE_RECORD_MAX 51
 
+/* The number of pictures; 0 with "listdir: can't open dir\n" on standard error when the
+ * directory cannot be opened. */
 DECTLIA_API int ifdb_liaImagelistNumOf(void);
+/* Packs the pictures of the window n_First..n_Last (1-based, inclusive) into pu8_Buffer, at most
+ * IFDB_PICTURE_RECORD_MAX bytes each: [32 name][33 identifier][34 "8"][35 ""][2 date][0x00].
+ * The name is what follows the first "-" (the whole file name without one), converted to
+ * Latin-9 when it is UTF-8 and fitted to 19 characters; the identifier the number before the
+ * "-" as "%08x" (its low 32 bits), "ffffffff" without a "-"; the date the number the file name
+ * begins with as a Unix time, in local time, "%d%m%y%H%M%S". *pn_Count (may be NULL) receives
+ * the number of pictures; the result is the bytes written. When the directory cannot be read
+ * it reports "if_liadb: can't open pic_storage\n" through perror, returns 0 and leaves
+ * *pn_Count as it was. The two n_Unused arguments are not used. */
 DECTLIA_API int ifdb_liaImagelistReadByIndex(int n_Unused1, int n_First, int n_Last, uint8_t *pu8_Buffer, int n_Unused2,
                                              int *pn_Count);
 
@@ -479,7 +816,8 @@ DECTLIA_API int ifdb_liaImagelistReadByIndex(int n_Unused1, int n_First, int n_L
 
 /* The app slots of tbl_appdev hold each app's login name, password, nonce and session key.
  * These functions store and return them as they are: the stored passwords stay readable to the
- * host, whose login of the apps needs them. The library never prints any of these values.
+ * host, whose login of the apps needs them. The library never prints a password, nonce or
+ * session key.
  *
  * The reads by slot ID copy the stored value into a buffer of IFDB_APPDEV_VALUE_SIZE bytes
  * (a longer value is cut to one byte less) and return its length, or 0 when the query failed,
@@ -493,18 +831,24 @@ DECTLIA_API int ifdb_liaAppdevNonceGet(int n_Id, char *psz_Nonce);
 DECTLIA_API int ifdb_liaAppdevSessionKeyGet(int n_Id, char *psz_SessionKey);
 DECTLIA_API int ifdb_liaAppdevNonceSet(int n_Id, const char *psz_Nonce);
 DECTLIA_API int ifdb_liaAppdevSessionKeySet(int n_Id, const char *psz_SessionKey);
-/* The password of the app with this login name, at most 23 bytes into a 24-byte buffer;
- * 0 when one was found, 1 when not (the buffer is then empty). */
+/* The two lookups empty the caller's 24-byte buffer first and copy at most 23 bytes (the last
+ * matching row wins); each prints the value callback's trace line on standard output, without
+ * the password. */
+/* The password of the app with this login name; 0 when one was found, 1 when not (the buffer
+ * is then empty). */
 DECTLIA_API int ifdb_liaGetPwdForLastname(const char *psz_LoginName, char *psz_Password);
-/* The login name of the app with this SIP link, at most 23 bytes into a 24-byte buffer;
- * 0 when one was found, 1 when not or when the query failed. */
+/* The login name of the app with this SIP link; 0 when one was found, 1 when not or when the
+ * query failed. */
 DECTLIA_API int ifdb_liaGetLnameForApp(const char *psz_SipLink, char *psz_LoginName);
-/* Replaces all app slots by the four default slots app_1 to app_4. */
+/* Replaces all app slots by the four default slots app_1 to app_4 (login names only): the
+ * delete and the four inserts each run whatever the one before gave. */
 DECTLIA_API void ifdb_liaResetAppUserlist(void);
-/* Replaces all management accounts by "admin" and "user", each with the initial password of
- * its setting, DECTLIA_ADMIN_PASSWORD or DECTLIA_USER_PASSWORD, read from the environment when
- * the reset runs. An account whose setting is missing or empty is left out, with a line on
- * standard error that names the setting. */
+/* Replaces all management accounts, the host's included, by "admin" and "user", each with
+ * access level 255, the access text
+ * "DECT/h1&DECT/h2&DECT/h3&DECT/h4&DECT/h5&DECT/h6&DECT/h7&DECT/h8&DECT/h9" and the initial
+ * password of its setting, DECTLIA_ADMIN_PASSWORD or DECTLIA_USER_PASSWORD, read from the
+ * environment when the reset runs. There is no built-in password: an account whose setting is
+ * missing or empty is left out, with a line on standard error that names the setting. */
 DECTLIA_API void ifdb_liaResetUserlist(void);
 
 /* ------------------------------------------------------------------------------------------
@@ -528,34 +872,51 @@ DECTLIA_API extern st_PBEntry st_PBEntryTestData[8];
 /* Runs the phonebook script on handsets 1 and 2 once per process (later calls do nothing),
  * printing a trace of every step and a verdict line ("++++" or "----") for every check. It
  * works on the open management database and leaves it changed: handset 1 ends with the eight
- * samples, handset 2 without entries. */
+ * samples, handset 2 without entries (an entry other handsets share keeps their digits). One
+ * check always prints "----": after an add through handset 1 it expects handset 2 to see the
+ * entry. */
 DECTLIA_API void lia_TestDBStart(void);
-/* The single steps of the script; a sample index outside 0..7 packs and adds nothing. */
+/* The single steps of the script. Each prints its header ("\n===== Testing ... =======") and
+ * closing line on standard output; a sample index outside 0..7 packs and adds nothing. */
+/* Prints the phonebook's total ("Total number: %d\n", on standard error). */
 DECTLIA_API void lia_TestTotalNumGet(void);
+/* Open the handset's phonebook, or count it, and print and return its count. */
 DECTLIA_API int lia_TestOpenHandset(int n_Handset);
 DECTLIA_API int lia_TestHandsetEntryNumGet(int n_Handset);
 /* Reads and prints the handset's entries n_First..n_Last, a few at a time so that every read
  * fits the step's 512-byte data buffer. */
 DECTLIA_API void lia_TestEntryDataGet(int n_Handset, int n_First, int n_Last);
+/* Updates the entry at n_Position with the last name, first name and home number of sample
+ * n_Sample, then prints that position. */
 DECTLIA_API void lia_TestEntryUpdate(int n_Handset, int n_Position, int n_Sample);
+/* Shares entry n_EntryId with handset n_Target (its digit; a number outside 1..8 adds no one),
+ * then prints the handset's entry at position n_EntryId. */
 DECTLIA_API void lia_TestEntryCopy(int n_Handset, int n_Target, int n_EntryId);
+/* Deletes the entry at n_Position; "Cannot delete entry 1.\n" on standard error when that fails. */
 DECTLIA_API void lia_TestEntryDelete(int n_Handset, int n_Position);
 /* Adds sample n_Sample through handset 1, whatever n_Handset says. */
 DECTLIA_API void lia_TestEntryAdd(int n_Handset, int n_Sample);
 /* Searches the handset's list for the first last name that begins with the first character of
- * psz_Letter (u8_FieldId 23), then prints the handset's entries. */
+ * psz_Letter (u8_FieldId 23), prints "found position: %d\n" with 1 or 0, then prints the
+ * handset's entries. */
 DECTLIA_API void lia_TestEntryWithBeginningLetterSearch(int n_Handset, const char *psz_Letter);
+/* Verdict lines on standard output: "++++ %s (%d): %d ++++\n" when n_Value equals n_Expected,
+ * else "---- %s (%d): %d ----\n", with the label, n_Line and n_Value; for texts, compared byte
+ * for byte (NULL as empty), "++++ %s(%d): %s ++++\n" or "---- %s(%d): %s ----\n". */
 DECTLIA_API void lia_TestDBNumberResult(int n_Value, int n_Expected, const char *psz_Label, int n_Line);
 DECTLIA_API void lia_TestDBStringResult(const char *psz_Value, const char *psz_Expected, const char *psz_Label,
                                         int n_Line);
 /* Pack a sample into a new parameter record with a new, cleared 512-byte data buffer: for an
- * add all fields, for an update or search field 35 and the first n_Fields of last name, first
- * name, home, office and mobile number. The caller releases pu8_Data and the record with
+ * add field 35 and all five texts (with two verdict lines on the data length, the second
+ * expecting a six-character last name), for an update or search field 35 and the first
+ * n_Fields of last name, first name, home, office and mobile number, the last of them closing
+ * the record. Texts go as at most 18 bytes. The caller releases pu8_Data and the record with
  * free(); NULL for a NULL sample or when memory is short. */
 DECTLIA_API ListAccessParam *lia_TestPBookEntryCreate(const st_PBEntry *pst_Entry);
 DECTLIA_API ListAccessParam *lia_TestPBookUpdateEntryCreate(const st_PBEntry *pst_Entry, int n_Fields);
-/* Decodes n_Count entry records from pu8_Data into pst_Entries (cleared by the caller), each
- * text cut to 18 characters; returns the number of records decoded. */
+/* Decodes n_Count entry records (each closed by 0x00) from pu8_Data into pst_Entries (n_Count
+ * records, cleared by the caller): fields 19, 20, 21, 23 and 24 cut to 18 characters, field 45
+ * into u8_NewLetter, others skipped. Returns n_Count, 0 for NULL arguments or a count below 1. */
 DECTLIA_API int _parse_contacts_list(st_PBEntry *pst_Entries, const uint8_t *pu8_Data, int n_Count);
 
 #ifdef __cplusplus
