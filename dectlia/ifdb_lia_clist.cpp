@@ -36,6 +36,7 @@ constexpr const char *kInsert = "INSERT INTO tbl_clist(TDATE,CALLERID,DEVICE,VAL
 constexpr const char *kCountNewMissed =
     "SELECT COUNT(ID) FROM tbl_clist WHERE TYPE in (1,4,5) and VALIDITY='0'";
 constexpr const char *kCountAll = "SELECT COUNT(ID) FROM tbl_clist";
+constexpr const char *kMarkRead = "update tbl_clist set VALIDITY=1 where ID=?1 ";
 constexpr const char *kTables =
     "SELECT lower(name) FROM sqlite_master WHERE type='table' AND lower(name) IN "
     "('tbl_clist','tmp_tbl_clist','tbl_test')";
@@ -148,7 +149,14 @@ std::string shown_insert(const char *date, const char *caller, std::string_view 
     return shown;
 }
 
-// Day, month, two-digit year, hour, minute and "00" of a Unix time, in local time.
+// Two decimal digits of a value 0..99 at `at`.
+void two_digits(char *at, int value) {
+    at[0] = static_cast<char>('0' + value / 10);
+    at[1] = static_cast<char>('0' + value % 10);
+}
+
+// Day, month, two-digit year, hour, minute and "00" of a Unix time, in local time. Values of
+// two digits are written directly; a year before 0 (a negative remainder) is formatted.
 void format_date(int seconds, std::span<char> out) {
     const std::time_t when = seconds;
     std::tm local{};
@@ -156,8 +164,28 @@ void format_date(int seconds, std::span<char> out) {
         core::copy_bounded(out, "000000000000");
         return;
     }
-    std::snprintf(out.data(), out.size(), "%02d%02d%02d%02d%02d00", local.tm_mday, local.tm_mon + 1,
-                  (local.tm_year + 1900) % 100, local.tm_hour, local.tm_min);
+    const int parts[] = {local.tm_mday, local.tm_mon + 1, (local.tm_year + 1900) % 100, local.tm_hour, local.tm_min};
+    bool two = out.size() > 12;
+    for (const int v : parts) two = two && v >= 0 && v <= 99;
+    if (!two) {
+        std::snprintf(out.data(), out.size(), "%02d%02d%02d%02d%02d00", parts[0], parts[1], parts[2], parts[3],
+                      parts[4]);
+        return;
+    }
+    for (std::size_t i = 0; i < std::size(parts); ++i) two_digits(&out[2 * i], parts[i]);
+    two_digits(&out[10], 0);
+    out[12] = '\0';
+}
+
+// VALIDITY followed by TYPE, as "%d%d" writes them (one digit each written directly).
+void format_state(int validity, int type, std::span<char> out) {
+    if (validity >= 0 && validity <= 9 && type >= 0 && type <= 9 && out.size() > 2) {
+        out[0] = static_cast<char>('0' + validity);
+        out[1] = static_cast<char>('0' + type);
+        out[2] = '\0';
+        return;
+    }
+    std::snprintf(out.data(), out.size(), "%d%d", validity, type);
 }
 
 // A door call is named by its device text, or through its extension when that is "dontcare";
@@ -170,31 +198,30 @@ void door_name(const char *device, const char *ext, std::span<char> name) {
     text::fit_name(name, kNameWidth);
 }
 
+// The entry's ID is bound, so that one kept statement marks every entry.
 void mark_read(const char *id) {
-    std::array<char, 64> sz_SqlCmd{};
-    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "update tbl_clist set VALIDITY=%d where ID=%lld ", 1,
-                  std::strtoll(id, nullptr, 10));
-    core::command_exec(sz_SqlCmd.data());
+    core::command_exec(stmt::kMarkRead, {std::int64_t{std::strtoll(id, nullptr, 10)}});
 }
 
-void pack(ifdb_ReadCursor &cursor, int n, char **values) {
-    auto column = [&](int i) { return sql::column_text(n, values, i); };
-    const char *caller = column(kCallerId);
-    const int type = core::to_int(column(kType));
+// Packs one row of the window; its columns are read only here, by position as "select *"
+// delivers them, NULL as "".
+void pack(ifdb_ReadCursor &cursor, sql::Query &row) {
+    const char *caller = row.text(kCallerId);
+    const int type = core::to_int(row.text(kType));
 
     std::array<char, 46> sz_Date{};
-    format_date(core::to_int(column(kDate)), sz_Date);
+    format_date(core::to_int(row.text(kDate)), sz_Date);
     cursor.n_Pos = add_string(cursor.n_Pos, cursor.pu8_Buffer, sz_Date.data(), kFieldDate);
 
     std::array<char, 24> sz_State{};  // two ints of any value
-    std::snprintf(sz_State.data(), sz_State.size(), "%d%d", core::to_int(column(kValidity)), type);
+    format_state(core::to_int(row.text(kValidity)), type, sz_State);
     cursor.n_Pos = add_string(cursor.n_Pos, cursor.pu8_Buffer, sz_State.data(), kFieldState);
     cursor.n_Pos = add_string(cursor.n_Pos, cursor.pu8_Buffer, "0", kFieldZero);
 
     std::array<char, kNameBuffer> sz_Name{};
     int field_id = 0;
     if (type == CLIST_TYPE_MISSED_DOOR) {
-        door_name(column(kDevice), caller, sz_Name);
+        door_name(row.text(kDevice), caller, sz_Name);
     } else {
         search_last_name(caller, sz_Name.data(), &field_id);
         _ifdb_StringTruncate(sz_Name.data(), kNameWidth);  // no code conversion on this path
@@ -203,16 +230,8 @@ void pack(ifdb_ReadCursor &cursor, int n, char **values) {
     cursor.n_Pos = add_string(cursor.n_Pos, cursor.pu8_Buffer, sz_Name.data(), kFieldName);
     device_list::add_bounded(cursor, caller, static_cast<std::uint8_t>(field_id));
 
-    mark_read(column(kId));
+    mark_read(row.text(kId));
     device_list::end_record(cursor);
-}
-
-// Packs the rows of the window and counts every row; the walk always runs to the end.
-int row_visitor(void *arg, int n, char **values, char **) {
-    auto &cursor = *static_cast<ifdb_ReadCursor *>(arg);
-    if (device_list::in_window(cursor)) pack(cursor, n, values);
-    ++cursor.n_Index;
-    return 0;
 }
 
 }  // namespace
@@ -282,7 +301,16 @@ int reorganize() { return renumber().result; }
 int read(std::string_view query, int first, int last, std::uint8_t *buffer, int *count) {
     tzset();  // the process's current time zone, as localtime would take it
     ifdb_ReadCursor cursor{0, buffer, 0, first, last, 1};
-    core::command_exec(query, {}, row_visitor, &cursor);
+    {
+        // The walk always runs to the end, counting every row; only the rows of the window
+        // are read and packed. Its failure is reported as the executor reports it.
+        sql::Query rows(pdb_mgnt, query);
+        while (rows.next()) {
+            if (device_list::in_window(cursor)) pack(cursor, rows);
+            ++cursor.n_Index;
+        }
+        if (pdb_mgnt != nullptr) core::exec_result(rows.outcome());
+    }
     *count = cursor.n_Index - 1;
     return cursor.n_Pos;
 }

@@ -20,11 +20,22 @@ using Statement = std::array<char, 512>;
 // Access rights to share with, from field 46 of a request: at most 18 bytes.
 using RightsText = std::array<char, kReadFieldWidth + 1>;
 
+// The statements run with the entry id or the handset bound, so that one kept statement serves
+// every entry of a whole-phonebook delete; the text of the delete is still shown as it reads
+// with the id in it.
+constexpr const char *kDeleteEntry = "DELETE FROM tbl_pbook WHERE ID=?1";
+constexpr const char *kRightsOfEntry = "SELECT ACCRIGHTS FROM tbl_pbook WHERE ID=?1";
+constexpr const char *kEntriesOfHandset =
+    "SELECT * FROM tbl_pbook WHERE ACCRIGHTS LIKE '%' || ?1 || '%' " DECTLIA_PBOOK_ORDER_BY;
+constexpr const char *kIdsOfHandset = "SELECT ID FROM tbl_pbook WHERE ACCRIGHTS LIKE '%' || ?1 || '%'";
+
 Statement delete_statement(int entry_id) {
     Statement sz_SqlCmd{};
     std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "DELETE FROM tbl_pbook WHERE ID=%d", entry_id);
     return sz_SqlCmd;
 }
+
+int delete_entry_row(int entry_id) { return core::command_exec(kDeleteEntry, {std::int64_t{entry_id}}); }
 
 // Whether the entry exists and is still in the deleting handset's list (its digit is in the
 // access rights), and the whole length of its access rights (the reference count).
@@ -94,11 +105,9 @@ int entry_delete(int handset, int position) {
         return 0;
     }
 
-    Statement sz_SqlCmd{};
-    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "SELECT ACCRIGHTS FROM tbl_pbook WHERE ID=%d", entry_id);
     g_state.u8_AccRightLen = 0;
     RightsCount count{static_cast<char>('0' + handset)};
-    if (!core::command_exec(sz_SqlCmd.data(), {}, count_rights, &count)) {
+    if (!core::command_exec(kRightsOfEntry, {std::int64_t{entry_id}}, count_rights, &count)) {
         kModule.say("ERROR: getting access right fails");
         return 0;
     }
@@ -111,9 +120,8 @@ int entry_delete(int handset, int position) {
 
     int result = 0;
     if (count.length <= 1) {
-        sz_SqlCmd = delete_statement(entry_id);
-        kModule.show("sz_SqlCmd", sz_SqlCmd.data());
-        result = core::command_exec(sz_SqlCmd.data());
+        kModule.show("sz_SqlCmd", delete_statement(entry_id).data());
+        result = delete_entry_row(entry_id);
         if (result) kModule.say("Deleted entry from DB", entry_id);
     } else {
         if (!access_right_remove(handset, entry_id)) {
@@ -143,16 +151,13 @@ int phonebook_delete(int handset) {
     g_state.u16_RowCounter = 0;
 
     sql::Transaction transaction(pdb_mgnt);
-    Statement sz_SqlCmd{};
-    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "SELECT * FROM tbl_pbook WHERE ACCRIGHTS LIKE '%%%d%%' %s",
-                  handset, DECTLIA_PBOOK_ORDER_BY);
     std::vector<Collected> entries;
-    int result = core::command_exec(sz_SqlCmd.data(), {}, collect_for_delete, &entries);
+    int result = core::command_exec(kEntriesOfHandset, {std::int64_t{handset}}, collect_for_delete, &entries);
     if (entries.empty()) return result;
 
     for (const Collected &entry : entries)
         result = entry.shared ? access_right_remove(handset, entry.id)
-                              : core::command_exec(delete_statement(entry.id).data());
+                              : delete_entry_row(entry.id);
     view->u8_Start = 0;
     view->u8_End = 0;
     return committed(transaction) ? result : 0;
@@ -160,10 +165,7 @@ int phonebook_delete(int handset) {
 
 int collect_ids(int handset, std::vector<int> &ids) {
     g_state.u16_RowCounter = 0;
-    Statement sz_SqlCmd{};
-    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "SELECT ID FROM tbl_pbook WHERE ACCRIGHTS LIKE '%%%d%%'",
-                  handset);
-    return core::command_exec(sz_SqlCmd.data(), {}, collect_id, &ids);
+    return core::command_exec(kIdsOfHandset, {std::int64_t{handset}}, collect_id, &ids);
 }
 
 void share_each(const std::vector<int> &ids, const char *rights) {

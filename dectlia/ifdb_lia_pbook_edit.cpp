@@ -21,8 +21,6 @@
 namespace dectlia::pbook {
 namespace {
 
-using Statement = std::array<char, 512>;
-
 // Update values and the access rights of a share: at most 18 bytes and the terminator.
 using FieldText = std::array<char, kReadFieldWidth + 1>;
 
@@ -152,20 +150,17 @@ void RequestReader::skip() noexcept {
 int changed_rows() { return pdb_mgnt != nullptr ? sqlite3_changes(pdb_mgnt) : 0; }
 
 int access_rights_of(int entry_id, std::string &rights, bool &found) {
-    Statement sz_SqlCmd{};
-    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "SELECT ACCRIGHTS FROM %s WHERE ID=%d",
-                  ifdb_liaTableNameGet(IFDB_TABLE_PBOOK), entry_id);
+    // The id is bound, so that one kept statement serves every entry of a whole-phonebook share.
     rights.clear();
     RightsRead read{&rights};
-    const int ok = core::command_exec(sz_SqlCmd.data(), {}, read_rights, &read);
+    const int ok = core::command_exec("SELECT ACCRIGHTS FROM tbl_pbook WHERE ID=?1", {std::int64_t{entry_id}},
+                                      read_rights, &read);
     found = read.found;
     return ok;
 }
 
 int write_access_rights(int entry_id, std::string_view rights) {
-    Statement sz_SqlCmd{};
-    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "UPDATE tbl_pbook SET ACCRIGHTS = ?1 WHERE ID=%d", entry_id);
-    return core::command_exec(sz_SqlCmd.data(), {rights});
+    return core::command_exec("UPDATE tbl_pbook SET ACCRIGHTS = ?1 WHERE ID=?2", {rights, std::int64_t{entry_id}});
 }
 
 int share_entry(int entry_id, const char *rights) {

@@ -48,7 +48,12 @@ struct Keeper {
     std::array<Slot, kKeptStatements> slots{};
 };
 
-Keeper g_keeper;
+// Never destroyed: a host may close the connection from an exit handler that runs after the
+// library's static objects are gone.
+Keeper &keeper() {
+    static Keeper *const instance = new Keeper();
+    return *instance;
+}
 
 // A statement lent to one use.
 struct Lease {
@@ -62,9 +67,9 @@ bool same_text(const Slot &slot, std::string_view text) {
 }
 
 // The slot a new statement goes into: a free one, else the least recently used one not in use.
-Slot *room() {
+Slot *room(Keeper &k) {
     Slot *victim = nullptr;
-    for (Slot &slot : g_keeper.slots) {
+    for (Slot &slot : k.slots) {
         if (slot.stmt == nullptr) return &slot;
         if (!slot.busy && (victim == nullptr || slot.used < victim->used)) victim = &slot;
     }
@@ -75,17 +80,18 @@ Slot *room() {
 // one prepared now (and kept from now on when there is room). SQLite's result of the prepare.
 int borrow(sqlite3 *db, std::string_view text, bool keep, Lease &lease) {
     lease = Lease{};
-    keep = keep && db == g_keeper.db && db != nullptr;
+    Keeper &k = keeper();
+    keep = keep && db == k.db && db != nullptr;
     bool in_use = false;  // the same text is being stepped by an enclosing use
     if (keep) {
-        for (Slot &slot : g_keeper.slots) {
+        for (Slot &slot : k.slots) {
             if (slot.stmt == nullptr || !same_text(slot, text)) continue;
             if (slot.busy) {
                 in_use = true;
                 continue;
             }
             slot.busy = true;
-            slot.used = ++g_keeper.clock;
+            slot.used = ++k.clock;
             lease = Lease{slot.stmt, &slot, slot.tail};
             return SQLITE_OK;
         }
@@ -102,14 +108,14 @@ int borrow(sqlite3 *db, std::string_view text, bool keep, Lease &lease) {
     }
     lease.stmt = stmt;
     if (!keep || stmt == nullptr || in_use) return SQLITE_OK;
-    Slot *slot = room();
+    Slot *slot = room(k);
     if (slot == nullptr) return SQLITE_OK;  // every slot is lent out: this one lives for this use
     sqlite3_finalize(slot->stmt);
     slot->key.assign(text.data(), text.size());
     slot->stmt = stmt;
     slot->tail = lease.tail;
     slot->busy = true;
-    slot->used = ++g_keeper.clock;
+    slot->used = ++k.clock;
     lease.slot = slot;
     return SQLITE_OK;
 }
@@ -238,23 +244,23 @@ Outcome run_once(sqlite3 *db, std::string_view text, Params params, ifdb_RowCall
 
 void keep_statements_of(sqlite3 *db) noexcept {
     release_statements();
-    g_keeper.db = db;
+    keeper().db = db;
 }
 
 void release_statements() noexcept {
-    for (Slot &slot : g_keeper.slots) {
+    for (Slot &slot : keeper().slots) {
         // A lent statement is finalized by its use, which finds it no longer in the slot.
         if (!slot.busy) sqlite3_finalize(slot.stmt);
         slot.stmt = nullptr;
         slot.busy = false;
         slot.key.clear();
     }
-    g_keeper.db = nullptr;
+    keeper().db = nullptr;
 }
 
 std::size_t kept_statements() noexcept {
     std::size_t n = 0;
-    for (const Slot &slot : g_keeper.slots) n += slot.stmt != nullptr ? 1 : 0;
+    for (const Slot &slot : keeper().slots) n += slot.stmt != nullptr ? 1 : 0;
     return n;
 }
 

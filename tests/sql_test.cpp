@@ -201,6 +201,33 @@ TEST_F(SqlTest, PhonebookStatementsServeEveryHandsetWithoutBeingPreparedAgain) {
     EXPECT_EQ(reprepares(pdb_mgnt), 0);
 }
 
+// The caller-list read marks each packed entry through one kept statement, its lookups run
+// while the list's own statement walks the table, and nothing stays open after the read.
+TEST_F(SqlTest, CallerListReadsKeepTheirStatementsForEveryEntry) {
+    exec("INSERT INTO tbl_pbook(ID, LNAME, HOME, ACCRIGHTS) VALUES(1, 'Adam', '0301', '1')");
+    for (int i = 1; i <= 12; ++i)
+        exec("INSERT INTO tbl_clist(TDATE, CALLERID, DEVICE, VALIDITY, TYPE) VALUES('" +
+             std::to_string(1425560853 + i) + "', '" + (i % 2 ? "0301" : "0999") + "', '', 0, 1)");
+    uint8_t buffer[4096];
+    int count = 0;
+    ASSERT_GT(ifdb_liaMissedCallslistReadByIndex(1, 1, 3, buffer, 0, &count), 0);
+    const std::size_t kept = sql::kept_statements();
+    for (const int first : {4, 7, 10, 1}) {
+        ASSERT_GT(ifdb_liaMissedCallslistReadByIndex(1, first, first + 2, buffer, 0, &count), 0);
+        EXPECT_EQ(count, 12);
+        EXPECT_EQ(busy_statements(pdb_mgnt), 0);
+    }
+    EXPECT_EQ(sql::kept_statements(), kept);
+    EXPECT_EQ(reprepares(pdb_mgnt), 0);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM tbl_clist WHERE VALIDITY = 1"), "12");
+    // The renumbering drops and renames the table under the kept statements.
+    Capture quiet;
+    EXPECT_EQ(ifdb_liaDeleteCallerListEntry(1, 1), 1);
+    quiet.stop();
+    ASSERT_GT(ifdb_liaMissedCallslistReadByIndex(1, 1, 20, buffer, 0, &count), 0);
+    EXPECT_EQ(count, 11);
+}
+
 // A row callback that runs the text of its own walk gets a statement of its own.
 constexpr const char *kUserIds = "SELECT ID FROM tbl_user ORDER BY ID";
 
