@@ -94,8 +94,19 @@ int look_up(const char *statement, const char *key, char *buffer) {
     return sql::run(pdb_mgnt, statement, {sql::text(key)}, _if_db_get_value_cb, buffer).rc;
 }
 
+// One transaction: the accounts are the old ones or the default ones, never none.
 void reset_users() {
-    sql::run(pdb_mgnt, stmt::kDeleteUsers, {}, device_list::noop_visitor, nullptr);
+    sql::Transaction transaction(pdb_mgnt);
+    if (!transaction.active()) return;
+    bool ok = true;
+    // Each statement runs whatever the one before gave (a refused one leaves its row out), as
+    // long as the database itself does not fail and the transaction lasts.
+    auto step = [&ok](const char *text, sql::Params params) {
+        const int rc = sql::run(pdb_mgnt, text, params, device_list::noop_visitor, nullptr).rc;
+        ok = ok && (rc == SQLITE_OK || sql::refused(rc));
+        return ok && sqlite3_get_autocommit(pdb_mgnt) == 0;
+    };
+    if (!step(stmt::kDeleteUsers, {})) return;
     for (const Account &account : kAccounts) {
         const char *password = std::getenv(account.setting);
         if (password == nullptr || *password == '\0') {
@@ -103,9 +114,10 @@ void reset_users() {
                         account.login, account.setting);
             continue;
         }
-        sql::run(pdb_mgnt, stmt::kInsertUser, {std::string_view(account.login), std::string_view(password)},
-                 device_list::noop_visitor, nullptr);
+        const sql::Param params[] = {std::string_view(account.login), std::string_view(password)};
+        if (!step(stmt::kInsertUser, params)) return;
     }
+    transaction.commit();
 }
 
 }  // namespace dectlia::app_device
@@ -147,8 +159,9 @@ DECTLIA_API int ifdb_liaGetLnameForApp(const char *psz_SipLink, char *psz_LoginN
     return (rc != SQLITE_OK || psz_LoginName[0] == '\0') ? 1 : 0;
 }
 
+// One transaction: the slots are the old ones or the four default ones, never a mix.
 DECTLIA_API void ifdb_liaResetAppUserlist(void) {
-    for (const char *text : stmt::kResetApps) sql::run(pdb_mgnt, text, {}, device_list::noop_visitor, nullptr);
+    sql::run_all(pdb_mgnt, stmt::kResetApps, device_list::noop_visitor, nullptr);
 }
 
 DECTLIA_API void ifdb_liaResetUserlist(void) { reset_users(); }

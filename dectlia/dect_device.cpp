@@ -56,9 +56,12 @@ struct DeviceRow {
     const char *ext, *ipei, *name, *type;
 };
 
-DeviceRow device_row(sql::Query &rows) {
-    return DeviceRow{!rows.is_null(kId), rows.int_value(kId), rows.int_value(kModel), rows.int_value(kStatus),
-                     rows.text(kExt),    rows.text(kIpei),    rows.text(kName),       rows.text(kType)};
+// Reads the row at hand; false when SQLite could not give one of its texts (out of memory):
+// such a row is neither traced nor packed, and the query reports the failure.
+bool device_row(sql::Query &rows, DeviceRow &row) {
+    row = DeviceRow{!rows.is_null(kId), rows.int_value(kId), rows.int_value(kModel), rows.int_value(kStatus),
+                    rows.text(kExt),    rows.text(kIpei),    rows.text(kName),       rows.text(kType)};
+    return rows.ok();
 }
 
 void trace_entry(const DeviceRow &row) {
@@ -81,8 +84,8 @@ void pack_device(ifdb_ReadCursor &cursor, const DeviceRow &row) {
 // Every device traced and counted, those in the window packed; SQLite's result.
 int read_devices(ifdb_ReadCursor &cursor) {
     sql::Query devices(pdb_mgnt, kSelectAllDevices);
-    while (devices.next()) {
-        const DeviceRow row = device_row(devices);
+    DeviceRow row{};
+    while (devices.next() && device_row(devices, row)) {
         diag::trace("s%d,e%d->%d\n", cursor.n_First, cursor.n_Last, cursor.n_Index);
         trace_entry(row);
         if (device_list::in_window(cursor)) pack_device(cursor, row);
@@ -95,8 +98,8 @@ int read_devices(ifdb_ReadCursor &cursor) {
 // a failure. SQLite's result.
 int search_device(int id, ifdb_ReadCursor &cursor) {
     sql::Query devices(pdb_mgnt, kSelectDevice, {std::int64_t{id}});
-    while (devices.next()) {
-        const DeviceRow row = device_row(devices);
+    DeviceRow row{};
+    while (devices.next() && device_row(devices, row)) {
         trace_entry(row);
         if (!row.has_id) return SQLITE_ABORT;
         pack_device(cursor, row);
@@ -159,8 +162,11 @@ int read_inhome_rows(std::string_view text, ifdb_ReadCursor &cursor) {
     sql::Query rows(pdb_mgnt, text);
     while (rows.next()) {
         if (in_window(cursor)) {
-            add_handset_name(cursor, rows.text(kName), dect_device::kFieldName);
-            add_bounded(cursor, rows.text(kCallCode), dect_device::kFieldNumber);
+            const char *name = rows.text(kName);
+            const char *call_code = rows.text(kCallCode);
+            if (!rows.ok()) break;  // a text SQLite could not give: no record from part of a row
+            add_handset_name(cursor, name, dect_device::kFieldName);
+            add_bounded(cursor, call_code, dect_device::kFieldNumber);
             uint8_t *buf = cursor.pu8_Buffer;
             cursor.n_Pos = add_string(cursor.n_Pos, buf, "9", dect_device::kFieldType);
             cursor.n_Pos = add_string(cursor.n_Pos, buf, "", dect_device::kFieldEntry);

@@ -81,6 +81,10 @@ enum {
  * (SQLite's SQLITE_DONE). */
 #define IFDB_SQL_WALK_DONE 101
 
+/* How long a statement of the library waits for a lock that another connection (the management
+ * side writing the same file) holds, before it fails with SQLITE_BUSY: two seconds. */
+#define IFDB_BUSY_TIMEOUT_MS 2000
+
 /* The one connection to the management database, NULL while none is open. The host may run
  * statements of its own on it (on the library's thread); ifdb_liaDestroy closes it. */
 DECTLIA_API extern struct sqlite3 *pdb_mgnt;
@@ -90,7 +94,8 @@ DECTLIA_API extern const char *const psz_TABLE[5];
 /* Opens the database file psz_DbPath for reading and writing as pdb_mgnt (SQLite creates an
  * empty file when there is none); a connection already held is closed first. 0 opened, -1
  * failed (a NULL path or a failed open; pdb_mgnt is then NULL). Prints nothing, and neither
- * creates nor checks a table: the tables must exist. */
+ * creates nor checks a table: the tables must exist. The connection waits up to
+ * IFDB_BUSY_TIMEOUT_MS for a lock another process holds; the file's journal mode is kept. */
 DECTLIA_API int ifdb_liaInitialize(const char *psz_DbPath);
 /* pdb_mgnt, opened first when no connection is held: the file named by the setting DECTLIA_DB,
  * else "/data/mgnt.db". NULL when that open failed. */
@@ -301,15 +306,18 @@ DECTLIA_API int ifdb_liaCallerListEntryNumGet(int n_ListId);
  * delete every entry of a list; list types 1..4 and 255 (all calls). A position below 1 deletes
  * nothing and gives 0; an unsupported type deletes nothing (an empty statement) and gives 1.
  * Every delete renumbers the entries 1..N in their old order in the same transaction; when the
- * renumbering cannot keep every row, both are rolled back and the result is 0. When no
- * transaction can be begun, the delete runs alone and the renumbering waits for the next one. */
+ * renumbering cannot keep every row, both are rolled back and the result is 0. Nothing changes
+ * and the result is 0, with the executor's "Error: %s\n" line, when the transaction cannot be
+ * begun or committed, and when the database itself fails under the delete (memory, I/O, disk,
+ * lock); a delete that is refused (no such table) gives 0 and the renumbering still runs. */
 DECTLIA_API int ifdb_liaDeleteCallerListEntry(int n_Position, int n_ListType);
 DECTLIA_API int ifdb_liaDeleteCallerListAll(int n_ListType);
 /* Renumbers tbl_clist 1..N in its row order: the six steps that copy it into the work tables
  * tmp_tbl_clist and tbl_test and rename tbl_test to tbl_clist, in one transaction (joining one
  * already open). Work tables that an interrupted earlier renumbering left are cleared first
  * and never replace the real rows. 1 when tbl_clist was rebuilt with every row (on a database
- * without it, an empty one); 0 when nothing changed. Failing steps print the executor's line. */
+ * without it, an empty one); 0 when nothing changed. Failing steps, and a BEGIN or COMMIT that
+ * fails, print the executor's line. */
 DECTLIA_API int _ifdb_liaCallerlistReorganize(void);
 
 /* Caller-list reads by index window, newest first (TDATE as text, descending): all calls
@@ -653,8 +661,10 @@ DECTLIA_API int ifdb_liaSearchDoorname(const char *psz_Ext, char *psz_Name);
  * through the executor (its line on a failure; what was packed stays). n_Unused is not used. */
 DECTLIA_API void ifdb_liaInhomeDoorDevRead(uint8_t *pu8_Buffer, int n_Unused, int *pn_Count);
 /* Replaces every in-home device by the default installation of eight devices (texts in
- * UTF-8): the delete and the eight inserts each run whatever the one before gave, so a device
- * whose insert fails is missing afterwards. */
+ * UTF-8), as one transaction: the delete and the eight inserts each run whatever the one
+ * before gave (an insert the database refuses leaves its device out), but when the database
+ * itself fails (memory, I/O, full disk, lock) or the process dies in the middle, the
+ * installation stays as it was. */
 DECTLIA_API void ifdb_liaResetInhomeDevicelist(void);
 /* Door-device row visitors over "select *" rows of tbl_inhomedev, pv_Cursor an ifdb_ReadCursor:
  * each packs [56 name][57 CALLCODE][58 CAMERA] at n_Pos and a 0x00 after them that n_Pos does
@@ -759,10 +769,11 @@ DECTLIA_API int _ifdb_CallbackAccRightCounterUpdate(void *pv_Unused, int n_Colum
  * digit goes stays in the table. */
 DECTLIA_API int _ifdb_liaAccessRightRemove(int n_Handset, int n_EntryId);
 /* Deletes every entry of the handset's list as ifdb_liaPBookEntryDelete does, in one
- * transaction, for any number of entries and any ids; a failing step leaves the others done.
- * Returns the result of the last step (of the collecting statement when the handset has no
- * entries), 0 when the transaction could not be committed. Empties the handset's view when it
- * had entries. Prints nothing of its own. */
+ * transaction, for any number of entries and any ids; a step that is refused leaves the others
+ * done. Returns the result of the last step (of the collecting statement when the handset has no
+ * entries); 0, with nothing changed, when the transaction could not be begun or committed or the
+ * database itself failed under a step (memory, I/O, disk, lock). Empties the handset's view when
+ * it had entries and the delete was kept. Prints nothing of its own but the executor's lines. */
 DECTLIA_API int ifdb_liaPBookDelete(int n_Handset);
 /* Row visitor over "SELECT * FROM tbl_pbook": stores, for the row at the running row index,
  * the word (id << 8) | shared into pv_List (uint16_t[LIA_PBOOK_LIST_MAX]); rows beyond the list
@@ -770,19 +781,23 @@ DECTLIA_API int ifdb_liaPBookDelete(int n_Handset);
 DECTLIA_API int _ifdb_CallbackPbookDelete(void *pv_List, int n_Columns, char **ppsz_Values, char **ppsz_Names);
 /* Shares every entry of the handset's list with the handsets of field 46, in one transaction
  * (without field 46 every entry is written back unchanged). u8_Result: the collecting
- * statement's result (0 when the transaction could not be committed); u8_EntryNum: the
- * entries collected, modulo 256. No view changes. */
+ * statement's result; 0, with nothing changed, when the transaction could not be begun or
+ * committed or the database itself failed under a step (a share that is refused leaves the
+ * others done). u8_EntryNum: the entries collected, modulo 256. No view changes. */
 DECTLIA_API void ifdb_liaPBookCopy(int n_Handset, ListAccessParam *param_listaccess);
 /* Row visitor over "SELECT ID ...": stores the id of the row at the running row index into
  * pv_List (uint8_t[LIA_PBOOK_LIST_MAX]), with the bounds of _ifdb_CallbackPbookDelete. */
 DECTLIA_API int _ifdb_CallbackFuncEntryIdsGet(void *pv_List, int n_Columns, char **ppsz_Values, char **ppsz_Names);
-/* For every field 46: shares every entry of the handset's list with its handsets; u8_Result 1
- * (0 when the transaction could not be committed), u8_EntryNum the handset's count. Without
- * field 46 the record is not written. */
+/* For every field 46: shares every entry of the handset's list with its handsets, all in one
+ * transaction; u8_Result 1, u8_EntryNum the handset's count. u8_Result 0, with nothing changed,
+ * when the transaction could not be begun or committed or the database itself failed under a
+ * share (the request's later fields are then not read). Without field 46 the record is not
+ * written. */
 DECTLIA_API void ifdb_liaPBookUpdate(int n_Handset, ListAccessParam *param_listaccess);
 /* Shares every entry of the handset's list, taken by id from the table (not by position through
- * a view that may be stale), with the handsets of psz_AccRights; 1, or 0 when the transaction
- * could not be committed. */
+ * a view that may be stale), with the handsets of psz_AccRights, in one transaction; 1, or 0
+ * with nothing changed when the transaction could not be begun or committed or the database
+ * itself failed under a share. */
 DECTLIA_API int _ifdb_PBookAccessRightUpdate(int n_Handset, const char *psz_AccRights);
 
 /* ------------------------------------------------------------------------------------------
@@ -840,15 +855,16 @@ DECTLIA_API int ifdb_liaGetPwdForLastname(const char *psz_LoginName, char *psz_P
 /* The login name of the app with this SIP link; 0 when one was found, 1 when not or when the
  * query failed. */
 DECTLIA_API int ifdb_liaGetLnameForApp(const char *psz_SipLink, char *psz_LoginName);
-/* Replaces all app slots by the four default slots app_1 to app_4 (login names only): the
- * delete and the four inserts each run whatever the one before gave. */
+/* Replaces all app slots by the four default slots app_1 to app_4 (login names only), as one
+ * transaction with the rule of ifdb_liaResetInhomeDevicelist: old slots or new ones. */
 DECTLIA_API void ifdb_liaResetAppUserlist(void);
 /* Replaces all management accounts, the host's included, by "admin" and "user", each with
  * access level 255, the access text
  * "DECT/h1&DECT/h2&DECT/h3&DECT/h4&DECT/h5&DECT/h6&DECT/h7&DECT/h8&DECT/h9" and the initial
  * password of its setting, DECTLIA_ADMIN_PASSWORD or DECTLIA_USER_PASSWORD, read from the
  * environment when the reset runs. There is no built-in password: an account whose setting is
- * missing or empty is left out, with a line on standard error that names the setting. */
+ * missing or empty is left out, with a line on standard error that names the setting. One
+ * transaction, with the rule of ifdb_liaResetInhomeDevicelist: old accounts or new ones. */
 DECTLIA_API void ifdb_liaResetUserlist(void);
 
 /* ------------------------------------------------------------------------------------------

@@ -94,6 +94,9 @@ DECTLIA_API int ifdb_liaInitialize(const char *psz_DbPath) {
         pdb_mgnt = nullptr;
         return -1;
     }
+    // The management side writes the same file: a statement that meets its lock waits for it
+    // (up to IFDB_BUSY_TIMEOUT_MS) instead of failing at once. The journal mode stays the file's.
+    sqlite3_busy_timeout(db, IFDB_BUSY_TIMEOUT_MS);
     pdb_mgnt = db;
     sql::keep_statements_of(db);
     return 0;

@@ -58,10 +58,11 @@ int note_table(void *arg, int n, char **values, char **) {
     return 0;
 }
 
-Tables tables_present() {
-    Tables tables;
-    sql::run(pdb_mgnt, stmt::kTables, {}, note_table, &tables);
-    return tables;
+// Which of the three tables exist; false (with the executor's "Error: " line) when the
+// database could not say.
+bool tables_present(Tables &tables) {
+    tables = Tables{};
+    return core::command_exec(stmt::kTables, {}, note_table, &tables) == 1;
 }
 
 // Rows of one of the library's tables; -1 when they cannot be counted (no such table).
@@ -92,6 +93,23 @@ bool clear_leftovers(Tables &tables) {
 // statement is interrupted or meets an I/O error, and nothing may then run outside it.
 bool in_transaction() { return sqlite3_get_autocommit(pdb_mgnt) == 0; }
 
+// Runs one statement of a delete or of the renumbering through the executor and gives its
+// result. `held` turns false when the database itself failed under it (memory, I/O, disk,
+// lock: not the statement's own refusal) or the transaction ended: nothing that ran may then
+// be kept.
+int exec_step(const char *text, bool &held) {
+    const sql::Outcome outcome = sql::run(pdb_mgnt, text);
+    held = held && (outcome.ok() || sql::refused(outcome.rc)) && in_transaction();
+    return core::exec_result(outcome);
+}
+
+// A BEGIN or COMMIT that failed is reported as the executor reports a failed statement; the
+// result of the operation is then 0.
+int transaction_failed(const sql::Transaction &tx) {
+    core::exec_result(tx.failure());
+    return 0;
+}
+
 // Result of the renumbering for the delete that joined it: `abandoned` when it stopped with
 // changes that must not be kept, so that the transaction it joined is rolled back.
 struct Renumbering {
@@ -100,42 +118,49 @@ struct Renumbering {
 };
 
 Renumbering renumber() {
+    if (pdb_mgnt == nullptr) return {};
     sql::Transaction tx(pdb_mgnt);
-    if (!tx.active()) return {};  // nothing ran, nothing changed
+    if (!tx.active()) return {transaction_failed(tx), false};  // nothing ran, nothing changed
     constexpr Renumbering kAbandoned{0, true};
 
-    Tables tables = tables_present();
-    if (!clear_leftovers(tables)) return kAbandoned;
+    Tables tables;
+    if (!tables_present(tables) || !clear_leftovers(tables)) return kAbandoned;
     const char *source = tables.clist ? "tbl_clist" : (tables.copy ? "tmp_tbl_clist" : nullptr);
     const int expected = source != nullptr ? rows_of(source) : 0;
     if (expected < 0) return kAbandoned;
 
-    // Each step runs whatever the one before gave, as long as the transaction holds; the old
-    // table is dropped only once tbl_test holds every one of its rows.
+    // Each step runs whatever the one before gave, as long as the database holds and the
+    // transaction lasts; the old table is dropped only once tbl_test holds every one of its rows.
     constexpr std::size_t kDropOld = 3;  // "DROP TABLE tbl_clist"
     int result = 0;
+    bool held = true;
     for (std::size_t step = 0; step < std::size(kReorganize); ++step) {
         if (step == kDropOld && rows_of("tbl_test") != expected) return kAbandoned;
-        result = core::command_exec(kReorganize[step]);
-        if (!in_transaction()) return kAbandoned;
+        result = exec_step(kReorganize[step], held);
+        if (!held) return kAbandoned;
     }
     // Done only when tbl_clist stands alone again with every row.
-    const Tables after = tables_present();
-    if (!after.clist || after.copy || after.work || rows_of("tbl_clist") != expected) return kAbandoned;
-    if (tx.commit() != SQLITE_OK) return kAbandoned;
+    Tables after;
+    if (!tables_present(after) || !after.clist || after.copy || after.work || rows_of("tbl_clist") != expected)
+        return kAbandoned;
+    if (tx.commit() != SQLITE_OK) return {transaction_failed(tx), true};
     return {result, false};
 }
 
 // Runs a delete (nothing for a null statement) and the renumbering as one transaction; the
-// result is the delete's, or 0 when the renumbering could not keep the rows and both were
-// rolled back. Without a transaction (the database is locked) the delete runs alone and the
-// numbering waits for the next delete.
+// result is the delete's. Nothing is kept, and the result is 0, when the transaction cannot
+// begin, when the database itself fails under the delete (a statement that is refused, such
+// as one on a missing table, still leaves the renumbering to run), or when the renumbering
+// cannot keep the rows.
 int delete_and_renumber(const char *statement) {
+    if (pdb_mgnt == nullptr) return 0;
     sql::Transaction tx(pdb_mgnt);
-    const int result = statement != nullptr ? core::command_exec(statement) : 0;
-    if (!tx.active()) return result;
+    if (!tx.active()) return transaction_failed(tx);
+    bool held = true;
+    const int result = statement != nullptr ? exec_step(statement, held) : 0;
+    if (!held) return 0;
     if (renumber().abandoned) return 0;
-    if (tx.commit() != SQLITE_OK) return 0;
+    if (tx.commit() != SQLITE_OK) return transaction_failed(tx);
     return result;
 }
 
@@ -203,34 +228,51 @@ void mark_read(const char *id) {
     core::command_exec(stmt::kMarkRead, {std::int64_t{std::strtoll(id, nullptr, 10)}});
 }
 
-// Packs one row of the window; its columns are read only here, by position as "select *"
-// delivers them, NULL as "".
-void pack(ifdb_ReadCursor &cursor, sql::Query &row) {
-    const char *caller = row.text(kCallerId);
-    const int type = core::to_int(row.text(kType));
+// The columns of a "select *" row of tbl_clist that a packed entry takes, NULL as "".
+struct CallRow {
+    const char *id, *date, *caller, *device, *validity;
+    int type;
+};
+
+// Reads the columns of the row at hand (DEVICE only for a door call, which is named by it);
+// false when SQLite could not give one of them (out of memory), so that no entry is packed
+// from a part of its row.
+bool call_row(sql::Query &row, CallRow &call) {
+    call.type = core::to_int(row.text(kType));
+    call.id = row.text(kId);
+    call.date = row.text(kDate);
+    call.caller = row.text(kCallerId);
+    call.validity = row.text(kValidity);
+    call.device = call.type == CLIST_TYPE_MISSED_DOOR ? row.text(kDevice) : "";
+    return row.ok();
+}
+
+// Packs one entry of the window and marks it as read.
+void pack(ifdb_ReadCursor &cursor, const CallRow &call) {
+    const int type = call.type;
 
     std::array<char, 46> sz_Date{};
-    format_date(core::to_int(row.text(kDate)), sz_Date);
+    format_date(core::to_int(call.date), sz_Date);
     cursor.n_Pos = add_string(cursor.n_Pos, cursor.pu8_Buffer, sz_Date.data(), kFieldDate);
 
     std::array<char, 24> sz_State{};  // two ints of any value
-    format_state(core::to_int(row.text(kValidity)), type, sz_State);
+    format_state(core::to_int(call.validity), type, sz_State);
     cursor.n_Pos = add_string(cursor.n_Pos, cursor.pu8_Buffer, sz_State.data(), kFieldState);
     cursor.n_Pos = add_string(cursor.n_Pos, cursor.pu8_Buffer, "0", kFieldZero);
 
     std::array<char, kNameBuffer> sz_Name{};
     int field_id = 0;
     if (type == CLIST_TYPE_MISSED_DOOR) {
-        door_name(row.text(kDevice), caller, sz_Name);
+        door_name(call.device, call.caller, sz_Name);
     } else {
-        search_last_name(caller, sz_Name.data(), &field_id);
+        search_last_name(call.caller, sz_Name.data(), &field_id);
         _ifdb_StringTruncate(sz_Name.data(), kNameWidth);  // no code conversion on this path
     }
     if (field_id == 0) field_id = kFieldNumber;
     cursor.n_Pos = add_string(cursor.n_Pos, cursor.pu8_Buffer, sz_Name.data(), kFieldName);
-    device_list::add_bounded(cursor, caller, static_cast<std::uint8_t>(field_id));
+    device_list::add_bounded(cursor, call.caller, static_cast<std::uint8_t>(field_id));
 
-    mark_read(row.text(kId));
+    mark_read(call.id);
     device_list::end_record(cursor);
 }
 
@@ -305,8 +347,12 @@ int read(std::string_view query, int first, int last, std::uint8_t *buffer, int 
         // The walk always runs to the end, counting every row; only the rows of the window
         // are read and packed. Its failure is reported as the executor reports it.
         sql::Query rows(pdb_mgnt, query);
+        CallRow call{};
         while (rows.next()) {
-            if (device_list::in_window(cursor)) pack(cursor, rows);
+            if (device_list::in_window(cursor)) {
+                if (!call_row(rows, call)) break;  // the query failed: reported below
+                pack(cursor, call);
+            }
             ++cursor.n_Index;
         }
         if (pdb_mgnt != nullptr) core::exec_result(rows.outcome());

@@ -102,6 +102,21 @@ struct EntryRow {
     const char *lname, *fname, *home, *office, *mobile;
 };
 
+// Reads the window row at hand: whole for a row to pack, only its last name for the row before
+// the window. False when SQLite could not give one of the texts (out of memory): nothing is
+// packed from a part of its row, and the query reports the failure.
+bool entry_row(sql::Query &rows, bool whole, EntryRow &row) {
+    row.lname = rows.text(kWinLastName);
+    if (whole) {
+        row.id = rows.int_value(kWinId);
+        row.fname = rows.text(kWinFirstName);
+        row.home = rows.text(kWinHome);
+        row.office = rows.text(kWinOffice);
+        row.mobile = rows.text(kWinMobile);
+    }
+    return rows.ok();
+}
+
 // A row before the window: the one just before it leaves its initial for the first flag.
 void before_window(const ListAccessParam &param, int position, const char *lname) {
     if (param.u8_StartIndex > 1 && position == param.u8_StartIndex - 1) g_state.sz_LastLetter[0] = lname[0];
@@ -307,17 +322,15 @@ int entry_get(int handset, ListAccessParam &param) {
     {
         sql::Query rows(pdb_mgnt, kWindow,
                         {std::int64_t{handset}, std::int64_t{last - from + 1}, std::int64_t{from - 1}});
-        while (rows.next()) {
+        EntryRow row{};
+        while (rows.next() && entry_row(rows, g_state.u16_RowCounter + 1 >= start, row)) {
             ++returned;
             const int position = ++g_state.u16_RowCounter;
-            const char *lname = rows.text(kWinLastName);
             if (position < start) {
-                before_window(param, position, lname);
+                before_window(param, position, row.lname);
                 continue;
             }
-            pack_entry(param, position,
-                       EntryRow{rows.int_value(kWinId), lname, rows.text(kWinFirstName), rows.text(kWinHome),
-                                rows.text(kWinOffice), rows.text(kWinMobile)});
+            pack_entry(param, position, row);
         }
         outcome = rows.outcome();
     }

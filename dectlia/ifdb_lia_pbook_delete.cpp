@@ -3,7 +3,8 @@
 //
 // A row leaves the table only when its last holder deletes it; otherwise the handset's digit
 // goes. Whole-phonebook operations collect their entries (ids whole, however many) before
-// acting on them, and run as one transaction: one commit, each step keeping its own result.
+// acting on them, and run as one transaction: one commit, each step keeping its own result,
+// and nothing kept when the database itself fails under a step.
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -75,10 +76,25 @@ int collect_id(void *arg, int n_columns, char **values, char **) {
     return 0;
 }
 
-// Ends the transaction of a whole-phonebook operation: false when it began and its commit
-// failed (everything it did is undone then). Without a transaction each step stands alone.
-bool committed(sql::Transaction &transaction) {
-    return !transaction.active() || transaction.commit() == SQLITE_OK;
+// A BEGIN or COMMIT that failed is reported as the executor reports a failed statement.
+void report(const sql::Transaction &transaction) { core::exec_result(transaction.failure()); }
+
+// True while what a whole-phonebook operation did since `failures` (sql::database_failures()
+// when it began) may be kept: the database itself failed under none of its statements (a
+// statement that is refused still leaves the other steps done) and its transaction lasts.
+bool held_since(std::uint64_t failures) {
+    return sql::database_failures() == failures && sqlite3_get_autocommit(pdb_mgnt) == 0;
+}
+
+// Shares every entry in `ids` with the handsets of `rights`, the shares' own results not kept;
+// false as soon as the database itself fails under one of them (the rest is not tried).
+bool shares_held(const std::vector<int> &ids, const char *rights) {
+    const std::uint64_t failures = sql::database_failures();
+    for (const int entry_id : ids) {
+        share_entry(entry_id, rights);
+        if (!held_since(failures)) return false;
+    }
+    return true;
 }
 
 // Stores a row's value at the running row index of a list of LIA_PBOOK_LIST_MAX entries.
@@ -149,18 +165,31 @@ int phonebook_delete(int handset) {
     if (view == nullptr) return 0;
     pst_CurCashView = view;
     g_state.u16_RowCounter = 0;
+    if (pdb_mgnt == nullptr) return 0;
 
+    // One transaction: when the database fails under a step, nothing of the delete is kept.
     sql::Transaction transaction(pdb_mgnt);
+    if (!transaction.active()) {
+        report(transaction);
+        return 0;
+    }
+    const std::uint64_t failures = sql::database_failures();
     std::vector<Collected> entries;
     int result = core::command_exec(kEntriesOfHandset, {std::int64_t{handset}}, collect_for_delete, &entries);
+    if (!held_since(failures)) return 0;
     if (entries.empty()) return result;
 
-    for (const Collected &entry : entries)
-        result = entry.shared ? access_right_remove(handset, entry.id)
-                              : delete_entry_row(entry.id);
+    for (const Collected &entry : entries) {
+        result = entry.shared ? access_right_remove(handset, entry.id) : delete_entry_row(entry.id);
+        if (!held_since(failures)) return 0;
+    }
+    if (transaction.commit() != SQLITE_OK) {
+        report(transaction);
+        return 0;
+    }
     view->u8_Start = 0;
     view->u8_End = 0;
-    return committed(transaction) ? result : 0;
+    return result;
 }
 
 int collect_ids(int handset, std::vector<int> &ids) {
@@ -168,9 +197,7 @@ int collect_ids(int handset, std::vector<int> &ids) {
     return core::command_exec(kIdsOfHandset, {std::int64_t{handset}}, collect_id, &ids);
 }
 
-void share_each(const std::vector<int> &ids, const char *rights) {
-    for (const int entry_id : ids) share_entry(entry_id, rights);
-}
+void share_each(const std::vector<int> &ids, const char *rights) { shares_held(ids, rights); }
 
 void phonebook_copy(int handset, ListAccessParam &param) {
     LiaCashView *view = view_of(handset);
@@ -183,30 +210,56 @@ void phonebook_copy(int handset, ListAccessParam &param) {
         else
             request.skip();
     }
+    param.u8_Result = 0;
+    param.u8_EntryNum = 0;
+    if (pdb_mgnt == nullptr) return;
 
     sql::Transaction transaction(pdb_mgnt);
+    if (!transaction.active()) {
+        report(transaction);
+        return;
+    }
+    const std::uint64_t failures = sql::database_failures();
     std::vector<int> ids;
-    param.u8_Result = static_cast<std::uint8_t>(collect_ids(handset, ids));
+    const int collected = collect_ids(handset, ids);
     param.u8_EntryNum = static_cast<std::uint8_t>(ids.size());
-    share_each(ids, rights.data());
-    if (!committed(transaction)) param.u8_Result = 0;
+    // The shares' own results are not reported; a failure of the database under any step
+    // undoes the whole copy, and the copy reports it.
+    if (!held_since(failures) || !shares_held(ids, rights.data())) return;
+    if (transaction.commit() != SQLITE_OK) {
+        report(transaction);
+        return;
+    }
+    param.u8_Result = static_cast<std::uint8_t>(collected);
 }
 
 int share_all(int handset, const char *rights) {
     if (LiaCashView *view = view_of(handset); view != nullptr) pst_CurCashView = view;
+    if (pdb_mgnt == nullptr) return 0;
     // The ids come from the table, not by position through the cash view: a view not read
     // since an add, an update or a delete shows positions that have moved.
     sql::Transaction transaction(pdb_mgnt);
+    if (!transaction.active()) {
+        report(transaction);
+        return 0;
+    }
+    const std::uint64_t failures = sql::database_failures();
     std::vector<int> ids;
     collect_ids(handset, ids);
-    share_each(ids, rights);
-    return committed(transaction) ? 1 : 0;
+    if (!held_since(failures) || !shares_held(ids, rights)) return 0;
+    if (transaction.commit() != SQLITE_OK) {
+        report(transaction);
+        return 0;
+    }
+    return 1;
 }
 
 void phonebook_share(int handset, ListAccessParam &param) {
     LiaCashView *view = view_of(handset);
     if (view == nullptr) return;
     pst_CurCashView = view;
+    // Every field 46 shares inside this one transaction; the first share that the database
+    // fails under ends the request, and nothing of it is kept.
     sql::Transaction transaction(pdb_mgnt);
     bool shared = false;
     for (RequestReader request(param.pu8_Data); request.id() != 0;) {
@@ -216,11 +269,20 @@ void phonebook_share(int handset, ListAccessParam &param) {
         }
         RightsText rights{};
         request.take(rights);
+        shared = true;
+        if (!transaction.active()) {
+            if (pdb_mgnt != nullptr) report(transaction);
+            param.u8_Result = 0;
+            return;
+        }
         param.u8_Result = static_cast<std::uint8_t>(share_all(handset, rights.data()));
         ifdb_liaPBookEntryNumGet(handset, &param.u8_EntryNum);
-        shared = true;
+        if (param.u8_Result == 0) return;
     }
-    if (!committed(transaction) && shared) param.u8_Result = 0;
+    if (transaction.active() && transaction.commit() != SQLITE_OK) {
+        report(transaction);
+        if (shared) param.u8_Result = 0;
+    }
 }
 
 }  // namespace dectlia::pbook

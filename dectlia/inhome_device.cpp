@@ -259,8 +259,10 @@ DECTLIA_API void ifdb_liaInhomeDoorDevRead(uint8_t *pu8_Buffer, int, int *pn_Cou
     *pn_Count = cursor.n_Index;
 }
 
+// One transaction: a failure of the database or a crash in the middle leaves the installation
+// there was, never one without devices; a default row that is refused is left out.
 DECTLIA_API void ifdb_liaResetInhomeDevicelist(void) {
-    for (const char *text : stmt::kReset) sql::run(pdb_mgnt, text, {}, device_list::noop_visitor, nullptr);
+    sql::run_all(pdb_mgnt, stmt::kReset, device_list::noop_visitor, nullptr);
 }
 
 DECTLIA_API int _ifdb_CallbackFuncInhomeDevGet(void *pv_Cursor, int n_Columns, char **ppsz_Values, char **) {

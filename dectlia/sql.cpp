@@ -202,12 +202,26 @@ Outcome walk(sqlite3 *db, sqlite3_stmt *stmt, ifdb_RowCallback callback, void *a
         }
         char **values = rows.values(static_cast<std::size_t>(n));
         for (int c = 0; c < n; ++c) {
+            // The type is read first: a conversion that runs out of memory leaves the value NULL.
+            const int type = sqlite3_column_type(stmt, c);
             const unsigned char *v = sqlite3_column_text(stmt, c);
-            if (v == nullptr && sqlite3_column_type(stmt, c) != SQLITE_NULL) return failure(db, SQLITE_NOMEM);
+            if (v == nullptr && type != SQLITE_NULL) return failure(db, SQLITE_NOMEM);
             values[c] = reinterpret_cast<char *>(const_cast<unsigned char *>(v));
         }
         if (callback(arg, n, values, names) != 0) return Outcome{SQLITE_ABORT, sqlite3_errstr(SQLITE_ABORT)};
     }
+}
+
+// Statements that failed because the database itself failed, since the library was loaded.
+std::uint64_t g_database_failures = 0;
+
+void note_failure(int rc) noexcept {
+    if (rc != SQLITE_OK && !refused(rc)) ++g_database_failures;
+}
+
+Outcome noted(Outcome outcome) {
+    note_failure(outcome.rc);
+    return outcome;
 }
 
 Outcome run_text(sqlite3 *db, std::string_view text, Params params, ifdb_RowCallback callback, void *arg, bool keep) {
@@ -235,11 +249,11 @@ Outcome run_text(sqlite3 *db, std::string_view text, Params params, ifdb_RowCall
 }  // namespace
 
 Outcome run(sqlite3 *db, std::string_view text, Params params, ifdb_RowCallback callback, void *arg) {
-    return run_text(db, text, params, callback, arg, true);
+    return noted(run_text(db, text, params, callback, arg, true));
 }
 
 Outcome run_once(sqlite3 *db, std::string_view text, Params params, ifdb_RowCallback callback, void *arg) {
-    return run_text(db, text, params, callback, arg, false);
+    return noted(run_text(db, text, params, callback, arg, false));
 }
 
 void keep_statements_of(sqlite3 *db) noexcept {
@@ -283,6 +297,7 @@ Query::~Query() { give_back(stmt_, static_cast<Slot *>(slot_)); }
 
 void Query::fail(int rc) {
     if (rc_ != SQLITE_OK) return;  // the first failure is the one reported
+    note_failure(rc);
     rc_ = rc;
     error_ = rc == SQLITE_MISUSE && stmt_ == nullptr ? sqlite3_errstr(rc) : sqlite3_errmsg(db_);
 }
@@ -298,41 +313,106 @@ bool Query::next() noexcept {
 Outcome Query::outcome() const { return rc_ == SQLITE_OK ? Outcome{} : Outcome{rc_, error_}; }
 
 const char *Query::text(int i) noexcept {
+    const int type = sqlite3_column_type(stmt_, i);  // before the conversion, which may fail
     const unsigned char *v = sqlite3_column_text(stmt_, i);
     if (v != nullptr) return reinterpret_cast<const char *>(v);
-    if (sqlite3_column_type(stmt_, i) != SQLITE_NULL) fail(SQLITE_NOMEM);
+    if (type != SQLITE_NULL) fail(SQLITE_NOMEM);
     return "";
 }
 
 Transaction::Transaction(sqlite3 *db) noexcept : db_(db) {
-    if (db_ == nullptr) return;
+    if (db_ == nullptr) {
+        failure_ = Outcome{SQLITE_MISUSE, sqlite3_errstr(SQLITE_MISUSE)};
+        return;
+    }
     if (sqlite3_get_autocommit(db_) == 0) {
         state_ = State::Joined;
         return;
     }
-    if (run(db_, "BEGIN IMMEDIATE").ok()) state_ = State::Began;
+    // COMMIT and ROLLBACK are prepared before anything changes, so that ending the transaction
+    // needs no memory that may be missing by then; without them nothing begins.
+    int rc = sqlite3_prepare_v2(db_, "COMMIT", -1, &commit_, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db_, "ROLLBACK", -1, &rollback_, nullptr);
+    if (rc != SQLITE_OK) {
+        failure_ = sql::failure(db_, rc);
+        return;
+    }
+    Outcome begun = run(db_, "BEGIN IMMEDIATE");
+    // A BEGIN that reports a failure may still have opened the transaction: it is then ours.
+    if (sqlite3_get_autocommit(db_) == 0) {
+        state_ = State::Began;
+        return;
+    }
+    failure_ = begun.ok() ? Outcome{SQLITE_ERROR, sqlite3_errstr(SQLITE_ERROR)} : std::move(begun);
 }
 
-Transaction::~Transaction() { rollback(); }
+Transaction::~Transaction() {
+    rollback();
+    sqlite3_finalize(commit_);
+    sqlite3_finalize(rollback_);
+}
 
 int Transaction::commit() noexcept {
     if (state_ == State::Joined) return SQLITE_OK;
     if (state_ != State::Began) return SQLITE_MISUSE;
-    const int rc = run(db_, "COMMIT").rc;
-    if (rc != SQLITE_OK) {
-        rollback();
-        return rc;
+    int rc = sqlite3_step(commit_);
+    if (rc == SQLITE_DONE && sqlite3_get_autocommit(db_) != 0) {
+        sqlite3_reset(commit_);
+        state_ = State::None;
+        return SQLITE_OK;
     }
-    state_ = State::None;
-    return SQLITE_OK;
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+        rc = SQLITE_ERROR;
+        failure_ = Outcome{rc, sqlite3_errstr(rc)};
+    } else {
+        failure_ = sql::failure(db_, rc);  // the text before the reset and the rollback replace it
+    }
+    sqlite3_reset(commit_);
+    rollback();
+    return rc;
 }
 
 void Transaction::rollback() noexcept {
     if (state_ != State::Began) return;
     // A failed statement may already have ended the transaction (SQLITE_FULL, SQLITE_IOERR);
     // roll back only while one is still open.
-    if (sqlite3_get_autocommit(db_) == 0) run(db_, "ROLLBACK");
+    if (sqlite3_get_autocommit(db_) == 0) {
+        sqlite3_step(rollback_);
+        sqlite3_reset(rollback_);
+    }
     state_ = State::None;
+}
+
+std::uint64_t database_failures() noexcept { return g_database_failures; }
+
+bool refused(int rc) noexcept {
+    switch (rc & 0xFF) {
+        case SQLITE_ERROR:
+        case SQLITE_ABORT:
+        case SQLITE_CONSTRAINT:
+        case SQLITE_MISMATCH:
+        case SQLITE_RANGE:
+        case SQLITE_TOOBIG: return true;
+        default: return false;
+    }
+}
+
+int run_all(sqlite3 *db, std::span<const char *const> statements, ifdb_RowCallback callback, void *arg) {
+    Transaction transaction(db);
+    if (!transaction.active()) {
+        const int rc = db != nullptr ? sqlite3_errcode(db) : SQLITE_MISUSE;
+        return rc != SQLITE_OK ? rc : SQLITE_ERROR;
+    }
+    int first = SQLITE_OK;
+    for (const char *text : statements) {
+        const int rc = run(db, text, {}, callback, arg).rc;
+        if (first == SQLITE_OK) first = rc;
+        if (rc != SQLITE_OK && !refused(rc)) return rc;  // the guard rolls back
+        // SQLite may end the transaction on a failure: the rest must not run outside it.
+        if (sqlite3_get_autocommit(db) != 0) return rc != SQLITE_OK ? rc : SQLITE_ABORT;
+    }
+    const int rc = transaction.commit();
+    return rc != SQLITE_OK ? rc : first;
 }
 
 }  // namespace dectlia::sql

@@ -139,6 +139,25 @@ private:
     std::string error_;
 };
 
+// True when `rc` is a statement's own refusal (a constraint, an error in the statement, a
+// row callback's stop) rather than a failure of the database underneath it (no memory, an I/O
+// error, a full disk, a lock, a damaged file).
+bool refused(int rc) noexcept;
+
+// How many statements (of run(), run_once() and Query) have failed because the database itself
+// failed, not refused(), on any connection since the library was loaded. An operation of
+// several statements compares it before and after a step to learn whether the step may be kept.
+std::uint64_t database_failures() noexcept;
+
+// Runs each statement text in turn in one write transaction, each whatever the one before
+// gave (a refused statement leaves its rows out, as if run alone), and commits. When the
+// database itself fails (memory, I/O, disk, lock) or SQLite ends the transaction, everything
+// is rolled back instead: the rows are those of before or those of after, never a mix.
+// SQLite's result code: SQLITE_OK when every statement succeeded and the commit too, else the
+// first failure.
+int run_all(sqlite3 *db, std::span<const char *const> statements, ifdb_RowCallback callback = nullptr,
+            void *arg = nullptr);
+
 // One write transaction on a connection, as an RAII guard. The constructor begins it (BEGIN
 // IMMEDIATE, so that the write lock is taken before the first statement); commit() ends it;
 // a guard that goes out of scope without a successful commit rolls back. Inside a transaction
@@ -160,11 +179,17 @@ public:
     int commit() noexcept;
     // Rolls back a transaction this guard began; nothing for a joined one.
     void rollback() noexcept;
+    // Why BEGIN (the guard is not active) or the last commit() failed, with SQLite's error
+    // text; ok() while neither failed.
+    const Outcome &failure() const noexcept { return failure_; }
 
 private:
     enum class State : std::uint8_t { None, Began, Joined };
     sqlite3 *db_;
     State state_ = State::None;
+    sqlite3_stmt *commit_ = nullptr;  // prepared before BEGIN: ending needs no memory
+    sqlite3_stmt *rollback_ = nullptr;
+    Outcome failure_;
 };
 
 }  // namespace dectlia::sql

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -483,14 +484,18 @@ TEST_F(ClistDeleteTest, AFullDiskDuringTheCopyLosesNothing) {
 
 // An interrupted copy ends the whole transaction (SQLite rolls it back by itself): no later
 // step may then run on its own and drop the old table.
+// The interrupt comes in the statement that writes the table (the copy into tbl_test unless
+// told otherwise).
 struct Interrupt {
     bool armed = false;
     bool done = false;
+    int code = SQLITE_INSERT;
+    const char *table = "tbl_test";
 };
 
 int arm_at_copy(void *arg, int code, const char *table, const char *, const char *, const char *) {
     auto *interrupt = static_cast<Interrupt *>(arg);
-    if (code == SQLITE_INSERT && table != nullptr && std::strcmp(table, "tbl_test") == 0 && !interrupt->done)
+    if (code == interrupt->code && table != nullptr && std::strcmp(table, interrupt->table) == 0 && !interrupt->done)
         interrupt->armed = true;
     return SQLITE_OK;
 }
@@ -517,6 +522,56 @@ TEST_F(ClistDeleteTest, AnInterruptedCopyEndsTheRenumbering) {
     EXPECT_NE(cap.out().find("Error: interrupted"), std::string::npos) << cap.out();
     EXPECT_EQ(clist_rows(), before);
     EXPECT_EQ(work_tables(), "0");
+}
+
+// A delete is kept with its renumbering or not at all: a transaction that cannot begin or
+// commit, or a delete that the database fails under (an interrupt), changes nothing, gives 0
+// and prints the executor's line; so does the renumbering called alone.
+int refuse_transactions(void *, int code, const char *, const char *, const char *, const char *) {
+    return code == SQLITE_TRANSACTION ? SQLITE_DENY : SQLITE_OK;
+}
+
+int veto_commit(void *) { return 1; }
+
+TEST_F(ClistDeleteTest, ADeleteIsKeptWithItsRenumberingOrNotAtAll) {
+    const Rows before = clist_rows();  // IDs 1, 2, 3, 5, 6, 7: a renumbering alone would show
+    Interrupt at_delete{false, false, SQLITE_DELETE, "tbl_clist"};
+    const struct {
+        const char *what;
+        std::function<void()> arrange;
+        const char *error;
+        bool delete_only;
+    } cases[] = {
+        {"no BEGIN", [&] { sqlite3_set_authorizer(pdb_mgnt, refuse_transactions, nullptr); },
+         "Error: not authorized\n", false},
+        {"no COMMIT", [&] { sqlite3_commit_hook(pdb_mgnt, veto_commit, nullptr); }, "Error: constraint failed\n",
+         false},
+        {"delete interrupted",
+         [&] {
+             sqlite3_set_authorizer(pdb_mgnt, arm_at_copy, &at_delete);
+             sqlite3_progress_handler(pdb_mgnt, 1, interrupt_once, &at_delete);
+         },
+         "Error: interrupted\n", true},
+    };
+    for (const auto &c : cases) {
+        for (const bool alone : {false, true}) {
+            if (alone && c.delete_only) continue;
+            SCOPED_TRACE(std::string(c.what) + (alone ? ", renumbering alone" : ", delete"));
+            c.arrange();
+            Capture cap;
+            const int result = alone ? _ifdb_liaCallerlistReorganize() : ifdb_liaDeleteCallerListEntry(1, 255);
+            cap.stop();
+            sqlite3_set_authorizer(pdb_mgnt, nullptr, nullptr);
+            sqlite3_commit_hook(pdb_mgnt, nullptr, nullptr);
+            sqlite3_progress_handler(pdb_mgnt, 0, nullptr, nullptr);
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(clist_rows(), before);
+            EXPECT_EQ(work_tables(), "0");
+            EXPECT_NE(cap.out().find(c.error), std::string::npos) << cap.out();
+            EXPECT_EQ(sqlite3_get_autocommit(pdb_mgnt), 1);
+        }
+    }
+    EXPECT_TRUE(at_delete.done);
 }
 
 // Inside a transaction the host holds, nothing can be rolled back: a copy that fails must not

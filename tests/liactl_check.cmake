@@ -1,15 +1,8 @@
 cmake_minimum_required(VERSION 3.20)
 # liactl init creates a usable database and refuses to overwrite it; liactl check names what
 # is wrong with a database whose tables are missing or out of order.
-if(DEFINED ENV{TMPDIR} AND NOT "$ENV{TMPDIR}" STREQUAL "")
-  set(tmp "$ENV{TMPDIR}")
-else()
-  set(tmp "/tmp")
-endif()
-string(RANDOM LENGTH 10 suffix)
-set(dir "${tmp}/dectlia-liactl-${suffix}")
-file(REMOVE_RECURSE "${dir}")
-file(MAKE_DIRECTORY "${dir}")
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/temp_dir.cmake")
+dectlia_temp_dir(dir liactl)
 
 function(run expect_rc expect_text)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)

@@ -289,6 +289,54 @@ TEST_F(PBookDeleteTest, ShareReachesEveryEntryWhateverTheViewShows) {
     EXPECT_EQ(count(2), 9);
 }
 
+// A whole-phonebook delete, copy or share is kept whole or not at all when the database itself
+// fails under one of its steps (a full disk while entry 3 is written): its result tells the
+// failure and the executor prints the line. A step that is only refused (a trigger vetoes
+// entry 3) leaves the other steps done, as a failing step always did.
+TEST_F(PBookDeleteTest, AWholePhonebookOperationIsUndoneWhenTheDatabaseFailsUnderAStep) {
+    const char *untouched = "1:1 2:12 3:31 4:2 44:2 300:1 ";
+    const struct {
+        const char *what;
+        const char *trigger;
+        const char *deleted, *copied, *shared;
+    } cases[] = {
+        {"full disk",
+         "CREATE TRIGGER step_fails AFTER UPDATE ON tbl_pbook WHEN NEW.ID = 3 "
+         "BEGIN INSERT INTO ballast VALUES (randomblob(200000)); END",
+         untouched, untouched, untouched},
+        {"refused",
+         "CREATE TRIGGER step_fails BEFORE UPDATE ON tbl_pbook WHEN NEW.ID = 3 "
+         "BEGIN SELECT RAISE(ABORT, 'entry 3 stays'); END",
+         "2:2 3:31 4:2 44:2 ", "1:123 2:123 3:31 4:2 44:2 300:123 ", "1:12 2:12 3:31 4:2 44:2 300:12 "},
+    };
+    exec("CREATE TABLE ballast (B)");
+    for (const auto &c : cases) {
+        const bool fails = c.deleted == untouched;
+        for (const int op : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(c.what) + (op == 0 ? " delete" : op == 1 ? " copy" : " share"));
+            exec("DROP TRIGGER IF EXISTS step_fails");
+            put_shared_book();
+            exec(c.trigger);
+            PageEnd data(request({{46, op == 1 ? "23" : "2"}}));
+            ListAccessParam p = param_for(data);
+            exec("PRAGMA max_page_count = " + value("PRAGMA page_count"));  // no room for the ballast
+            Capture cap;
+            int result = 0;
+            if (op == 0) result = ifdb_liaPBookDelete(1);
+            if (op == 1) ifdb_liaPBookCopy(1, &p);
+            if (op == 2) ifdb_liaPBookUpdate(1, &p);
+            cap.stop();
+            exec("PRAGMA max_page_count = 1073741823");
+            if (op != 0) result = p.u8_Result;
+            EXPECT_EQ(all_rights(), op == 0 ? c.deleted : op == 1 ? c.copied : c.shared);
+            EXPECT_EQ(result, fails ? 0 : 1);
+            EXPECT_EQ(cap.out().find("Error: database or disk is full") != std::string::npos, fails) << cap.out();
+            EXPECT_NE(cap.out().find("Error: "), std::string::npos) << cap.out();
+            EXPECT_EQ(sqlite3_get_autocommit(pdb_mgnt), 1);
+        }
+    }
+}
+
 TEST_F(PBookDeleteTest, CollectingVisitorsStayWithinTheirLists) {
     put_range(1, 150, "1");
     put(300, "Zorn", "12");

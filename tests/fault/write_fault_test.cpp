@@ -1,0 +1,181 @@
+// Every write of the library under SQLite failures: out of memory, read/write/sync/lock errors,
+// a full disk (from the device and from a page limit), at every step of the call. Afterwards
+// the database holds the rows of before or those of after, never a mix and never fewer, and
+// the result tells the caller which (the harness also checks the file and the connection).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fixture.hpp"
+#include "harness.hpp"
+#include "rows.hpp"
+
+namespace dectlia::fault {
+namespace {
+
+Observed result_of(long result) {
+    Observed o;
+    o.result = result;
+    return o;
+}
+
+// A write whose result is `ok` on success; the failure of an executor statement also prints
+// its "Error: " line.
+Operation write(const std::string &name, std::function<long()> call, std::function<bool(long)> ok, bool idempotent,
+                bool executor = false) {
+    return {name, arrange_rows, [call] { return result_of(call()); },
+            [ok, executor](const Observed &, const Observed &got, After after) {
+                std::string why = judge_write(got, after, ok);
+                if (why.empty() && executor && after == After::Old && got.out.find("Error: ") == std::string::npos)
+                    why = "a failed write printed no \"Error: \" line";
+                return why;
+            },
+            idempotent};
+}
+
+// A write that tells its caller nothing (a reset, or a result that is always the same): the
+// rows of before or of after are all that is owed; through the executor, a failure prints
+// its "Error: " line.
+Operation silent(const std::string &name, std::function<void()> call, bool executor = false) {
+    return {name, arrange_rows,
+            [call] {
+                call();
+                return Observed{};
+            },
+            [executor](const Observed &, const Observed &got, After after) -> std::string {
+                if (executor && after == After::Old && got.out.find("Error: ") == std::string::npos)
+                    return "a failed write printed no \"Error: \" line";
+                return {};
+            }};
+}
+
+bool is_zero(long r) { return r == 0; }
+bool is_one(long r) { return r == 1; }
+
+// A phonebook request on handset 1: u8_Result (and the results it carries) tell success.
+Operation pbook_request(const std::string &name, void (*call)(int, ListAccessParam *), const std::string &request,
+                        bool idempotent) {
+    return {name, arrange_rows,
+            [call, request] {
+                std::string data = request;
+                ListAccessParam param{};
+                param.pu8_Data = reinterpret_cast<uint8_t *>(data.data());
+                call(1, &param);
+                Observed o;
+                o.result = param.u8_Result;
+                o.count = param.u8_EntryNum;
+                return o;
+            },
+            [](const Observed &, const Observed &got, After after) { return judge_write(got, after, is_one); },
+            idempotent};
+}
+
+const std::vector<Operation> &writes() {
+    static const std::vector<Operation> ops = [] {
+        std::vector<Operation> v;
+        v.push_back(silent("InhomeReset", ifdb_liaResetInhomeDevicelist));
+        v.push_back(write(
+            "DectAdd", [] { return long{ifdb_liaAddDectDevEntry(4, "0A0B0C0D0E", 1, 3)}; }, is_zero, false));
+        v.push_back(write(
+            "DectDelete", [] { return long{ifdb_liaDeleteDectDevEntry(2)}; }, is_one, true));
+        v.push_back(write(
+            "DectZombies", [] { return long{ifdb_liaDeleteDectDevEntryZombies()}; }, is_one, true));
+        v.push_back(write(
+            "DectUpdate", [] { return long{ifdb_liaUpdateDectDevEntry(2, 32, "Flur")}; }, is_zero, true));
+        v.push_back(silent("DectReset", ifdb_liaResetDECTDevicelist));
+        v.push_back(silent("DectStatusAll", [] { ifdb_liaDectDevStatusSetAll(0); }));
+        v.push_back(silent("DectStatus", [] { ifdb_liaDectDevStatusSet(1, 0); }));
+        v.push_back(silent("PhonebookWipe", ifdb_liaResetPhonebooks, true));
+        v.push_back(silent("CallerListWipe", ifdb_liaResetCallerlist, true));
+
+        v.push_back(write(
+            "CallerListAdd",
+            [] {
+                st_liaCallerListEntry entry{};
+                entry.u8_Validity = '0';
+                entry.u32_Type = CLIST_TYPE_MISSED;
+                std::strcpy(entry.sz_Device, "HS2");
+                entry.psz_CallerId = "0301234";
+                entry.u32_Date = 1700000600;
+                return long{ifdb_liaAddCallerListEntry(&entry)};
+            },
+            is_one, false, true));
+        v.push_back(write(
+            "CallerListDelete", [] { return long{ifdb_liaDeleteCallerListEntry(2, CLIST_DELETE_ALL)}; }, is_one, false,
+            true));
+        v.push_back(write(
+            "CallerListDeleteType", [] { return long{ifdb_liaDeleteCallerListAll(CLIST_TYPE_MISSED)}; }, is_one, true,
+            true));
+        v.push_back(write(
+            "CallerListReorganize", [] { return long{_ifdb_liaCallerlistReorganize()}; }, is_one, true, true));
+
+        v.push_back(pbook_request("PhonebookAdd", ifdb_liaPBookEntryAdd,
+                                  record({{23, "Weber"}, {24, "Eva"}, {21, "0171999"}}), false));
+        v.push_back({"PhonebookUpdate", arrange_rows,
+                     [] {
+                         std::string data = record({{20, "0409999"}, {24, "Anna"}});
+                         ListAccessParam param{};
+                         param.u8_Position = 2;
+                         param.pu8_Data = reinterpret_cast<uint8_t *>(data.data());
+                         Observed o;
+                         o.result = ifdb_liaPBookEntryUpdate(1, &param);
+                         o.status = param.u8_Result;
+                         return o;
+                     },
+                     [](const Observed &, const Observed &got, After after) { return judge_write(got, after, is_one); },
+                     true});
+        v.push_back(write(
+            "PhonebookDeleteEntry", [] { return long{ifdb_liaPBookEntryDelete(1, 2)}; }, is_one, false));
+        v.push_back(write(
+            "PhonebookDeleteShared", [] { return long{ifdb_liaPBookEntryDelete(1, 1)}; }, is_one, false));
+        v.push_back(write(
+            "PhonebookDeleteAll", [] { return long{ifdb_liaPBookDelete(1)}; }, is_one, false));
+        v.push_back(pbook_request("PhonebookCopy", ifdb_liaPBookCopy, record({{46, "23"}}), true));
+        v.push_back(pbook_request("PhonebookShare", ifdb_liaPBookUpdate, record({{46, "4"}}), true));
+        v.push_back(write(
+            "PhonebookShareEntry", [] { return long{_ifdb_PBookEntryCopy(1, "45", 3)}; }, is_one, true));
+
+        v.push_back(silent("AppReset", ifdb_liaResetAppUserlist));
+        v.push_back(silent("UserReset", [] {
+            setenv("DECTLIA_ADMIN_PASSWORD", "initial-admin", 1);
+            setenv("DECTLIA_USER_PASSWORD", "initial-user", 1);
+            ifdb_liaResetUserlist();
+        }));
+        v.push_back(write(
+            "AppNonceSet", [] { return long{ifdb_liaAppdevNonceSet(1, "0123456789abcdef")}; }, is_zero, true));
+        v.push_back(write(
+            "AppSessionKeySet", [] { return long{ifdb_liaAppdevSessionKeySet(2, "fedcba9876543210")}; }, is_zero,
+            true));
+        return v;
+    }();
+    return ops;
+}
+
+class WriteFault : public ::testing::TestWithParam<std::tuple<std::size_t, Fault>> {};
+
+TEST_P(WriteFault, LeavesTheRowsOfBeforeOrOfAfter) {
+    sweep_and_report(writes()[std::get<0>(GetParam())], std::get<1>(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, WriteFault,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, writes().size()),
+                                            ::testing::ValuesIn(kWriteFaults)),
+                         [](const auto &info) {
+                             return test_name(writes()[std::get<0>(info.param)].name, std::get<1>(info.param));
+                         });
+
+class FullDisk : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(FullDisk, LeavesTheRowsOfBeforeOrOfAfter) {
+    const long limits = sweep_page_limit(writes()[GetParam()]);
+    std::printf("fault figures: %s page-limit: %ld limits\n", writes()[GetParam()].name.c_str(), limits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, FullDisk, ::testing::Range<std::size_t>(0, writes().size()),
+                         [](const auto &info) { return writes()[info.param].name; });
+
+}  // namespace
+}  // namespace dectlia::fault
