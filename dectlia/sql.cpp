@@ -32,6 +32,12 @@ sqlite3_stmt *Statement::release() noexcept {
 
 namespace {
 
+// A column read as text gives a null pointer for SQL NULL and also when its conversion to text
+// ran out of memory. SQLite reports the latter on the connection (the value reads as NULL
+// afterwards, so its type cannot tell): asking the connection costs nothing per column, where a
+// type check before every text read would cost a mutex round trip per column.
+bool conversion_failed(sqlite3 *db) noexcept { return sqlite3_errcode(db) == SQLITE_NOMEM; }
+
 // One kept statement: the text it was prepared from (the rest of a longer text included) and
 // where in that text the next statement begins.
 struct Slot {
@@ -202,10 +208,8 @@ Outcome walk(sqlite3 *db, sqlite3_stmt *stmt, ifdb_RowCallback callback, void *a
         }
         char **values = rows.values(static_cast<std::size_t>(n));
         for (int c = 0; c < n; ++c) {
-            // The type is read first: a conversion that runs out of memory leaves the value NULL.
-            const int type = sqlite3_column_type(stmt, c);
             const unsigned char *v = sqlite3_column_text(stmt, c);
-            if (v == nullptr && type != SQLITE_NULL) return failure(db, SQLITE_NOMEM);
+            if (v == nullptr && conversion_failed(db)) return failure(db, SQLITE_NOMEM);
             values[c] = reinterpret_cast<char *>(const_cast<unsigned char *>(v));
         }
         if (callback(arg, n, values, names) != 0) return Outcome{SQLITE_ABORT, sqlite3_errstr(SQLITE_ABORT)};
@@ -313,10 +317,9 @@ bool Query::next() noexcept {
 Outcome Query::outcome() const { return rc_ == SQLITE_OK ? Outcome{} : Outcome{rc_, error_}; }
 
 const char *Query::text(int i) noexcept {
-    const int type = sqlite3_column_type(stmt_, i);  // before the conversion, which may fail
     const unsigned char *v = sqlite3_column_text(stmt_, i);
     if (v != nullptr) return reinterpret_cast<const char *>(v);
-    if (type != SQLITE_NULL) fail(SQLITE_NOMEM);
+    if (conversion_failed(db_)) fail(SQLITE_NOMEM);
     return "";
 }
 
