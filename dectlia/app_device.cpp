@@ -98,13 +98,11 @@ int look_up(const char *statement, const char *key, char *buffer) {
 void reset_users() {
     sql::Transaction transaction(pdb_mgnt);
     if (!transaction.active()) return;
-    bool ok = true;
     // Each statement runs whatever the one before gave (a refused one leaves its row out), as
-    // long as the database itself does not fail and the transaction lasts.
-    auto step = [&ok](const char *text, sql::Params params) {
-        const int rc = sql::run(pdb_mgnt, text, params, device_list::noop_visitor, nullptr).rc;
-        ok = ok && (rc == SQLITE_OK || sql::refused(rc));
-        return ok && sqlite3_get_autocommit(pdb_mgnt) == 0;
+    // long as the transaction holds.
+    auto step = [&transaction](const char *text, sql::Params params) {
+        sql::run(pdb_mgnt, text, params, device_list::noop_visitor, nullptr);
+        return transaction.held();
     };
     if (!step(stmt::kDeleteUsers, {})) return;
     for (const Account &account : kAccounts) {

@@ -147,11 +147,6 @@ namespace dectlia::device_list {
 
 int noop_visitor(void *, int, char **, char **) { return 0; }
 
-int row_counter(void *arg, int, char **, char **) {
-    ++*static_cast<int *>(arg);
-    return 0;
-}
-
 int count_reader(void *arg, int n, char **values, char **) {
     *static_cast<int *>(arg) = core::to_int(column(n, values, 0));
     return 0;

@@ -17,8 +17,6 @@ inline constexpr int kNameWidth = 19;
 
 // Row visitors in SQLite's callback form.
 int noop_visitor(void *arg, int n_columns, char **values, char **names);
-// Adds 1 to the int behind `arg` for each row.
-int row_counter(void *arg, int n_columns, char **values, char **names);
 // Stores the first column, read as a decimal integer, in the int behind `arg`.
 int count_reader(void *arg, int n_columns, char **values, char **names);
 

@@ -35,6 +35,13 @@ inline int command_exec(std::string_view text, std::initializer_list<sql::Param>
 // "Error: %s\n" with SQLite's error text and gives 0.
 int exec_result(const sql::Outcome &outcome);
 
+// A BEGIN or COMMIT that failed, reported as the executor reports a failed statement; gives 0,
+// the result of an operation whose transaction failed.
+inline int transaction_failed(const sql::Transaction &transaction) {
+    exec_result(transaction.failure());
+    return 0;
+}
+
 // Destination of the bounded first-column copy: never written past `size` bytes.
 struct TextSlot {
     char *data;

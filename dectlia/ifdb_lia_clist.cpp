@@ -89,27 +89,6 @@ bool clear_leftovers(Tables &tables) {
     return true;
 }
 
-// True while the transaction of the renumbering is open: SQLite ends it by itself when a
-// statement is interrupted or meets an I/O error, and nothing may then run outside it.
-bool in_transaction() { return sqlite3_get_autocommit(pdb_mgnt) == 0; }
-
-// Runs one statement of a delete or of the renumbering through the executor and gives its
-// result. `held` turns false when the database itself failed under it (memory, I/O, disk,
-// lock: not the statement's own refusal) or the transaction ended: nothing that ran may then
-// be kept.
-int exec_step(const char *text, bool &held) {
-    const sql::Outcome outcome = sql::run(pdb_mgnt, text);
-    held = held && (outcome.ok() || sql::refused(outcome.rc)) && in_transaction();
-    return core::exec_result(outcome);
-}
-
-// A BEGIN or COMMIT that failed is reported as the executor reports a failed statement; the
-// result of the operation is then 0.
-int transaction_failed(const sql::Transaction &tx) {
-    core::exec_result(tx.failure());
-    return 0;
-}
-
 // Result of the renumbering for the delete that joined it: `abandoned` when it stopped with
 // changes that must not be kept, so that the transaction it joined is rolled back.
 struct Renumbering {
@@ -120,7 +99,7 @@ struct Renumbering {
 Renumbering renumber() {
     if (pdb_mgnt == nullptr) return {};
     sql::Transaction tx(pdb_mgnt);
-    if (!tx.active()) return {transaction_failed(tx), false};  // nothing ran, nothing changed
+    if (!tx.active()) return {core::transaction_failed(tx), false};  // nothing ran, nothing changed
     constexpr Renumbering kAbandoned{0, true};
 
     Tables tables;
@@ -129,21 +108,20 @@ Renumbering renumber() {
     const int expected = source != nullptr ? rows_of(source) : 0;
     if (expected < 0) return kAbandoned;
 
-    // Each step runs whatever the one before gave, as long as the database holds and the
-    // transaction lasts; the old table is dropped only once tbl_test holds every one of its rows.
+    // Each step runs whatever the one before gave, as long as the transaction holds; the old
+    // table is dropped only once tbl_test holds every one of its rows.
     constexpr std::size_t kDropOld = 3;  // "DROP TABLE tbl_clist"
     int result = 0;
-    bool held = true;
     for (std::size_t step = 0; step < std::size(kReorganize); ++step) {
         if (step == kDropOld && rows_of("tbl_test") != expected) return kAbandoned;
-        result = exec_step(kReorganize[step], held);
-        if (!held) return kAbandoned;
+        result = core::command_exec(kReorganize[step]);
+        if (!tx.held()) return kAbandoned;
     }
     // Done only when tbl_clist stands alone again with every row.
     Tables after;
     if (!tables_present(after) || !after.clist || after.copy || after.work || rows_of("tbl_clist") != expected)
         return kAbandoned;
-    if (tx.commit() != SQLITE_OK) return {transaction_failed(tx), true};
+    if (tx.commit() != SQLITE_OK) return {core::transaction_failed(tx), true};
     return {result, false};
 }
 
@@ -155,12 +133,11 @@ Renumbering renumber() {
 int delete_and_renumber(const char *statement) {
     if (pdb_mgnt == nullptr) return 0;
     sql::Transaction tx(pdb_mgnt);
-    if (!tx.active()) return transaction_failed(tx);
-    bool held = true;
-    const int result = statement != nullptr ? exec_step(statement, held) : 0;
-    if (!held) return 0;
+    if (!tx.active()) return core::transaction_failed(tx);
+    const int result = statement != nullptr ? core::command_exec(statement) : 0;
+    if (!tx.held()) return 0;
     if (renumber().abandoned) return 0;
-    if (tx.commit() != SQLITE_OK) return transaction_failed(tx);
+    if (tx.commit() != SQLITE_OK) return core::transaction_failed(tx);
     return result;
 }
 

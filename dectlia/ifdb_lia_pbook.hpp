@@ -146,13 +146,6 @@ int changed_rows();
 
 // ---- deleting and whole-phonebook copy (ifdb_lia_pbook_delete.cpp) ------------------------
 
-// The ids of every entry of a handset's list, whole, in the order the database returns them;
-// the executor's result.
-int collect_ids(int handset, std::vector<int> &ids);
-
-// Shares every entry in `ids` with the handsets of `rights`; the shares' results are not kept.
-void share_each(const std::vector<int> &ids, const char *rights);
-
 // The bodies of the exported deletes, copy and share.
 int entry_delete(int handset, int position);
 int access_right_remove(int handset, int entry_id);

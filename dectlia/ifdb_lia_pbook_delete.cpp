@@ -76,24 +76,35 @@ int collect_id(void *arg, int n_columns, char **values, char **) {
     return 0;
 }
 
-// A BEGIN or COMMIT that failed is reported as the executor reports a failed statement.
-void report(const sql::Transaction &transaction) { core::exec_result(transaction.failure()); }
-
-// True while what a whole-phonebook operation did since `failures` (sql::database_failures()
-// when it began) may be kept: the database itself failed under none of its statements (a
-// statement that is refused still leaves the other steps done) and its transaction lasts.
-bool held_since(std::uint64_t failures) {
-    return sql::database_failures() == failures && sqlite3_get_autocommit(pdb_mgnt) == 0;
+// The ids of every entry of a handset's list, whole, in the order the database returns them;
+// the executor's result.
+int collect_ids(int handset, std::vector<int> &ids) {
+    g_state.u16_RowCounter = 0;
+    return core::command_exec(kIdsOfHandset, {std::int64_t{handset}}, collect_id, &ids);
 }
 
-// Shares every entry in `ids` with the handsets of `rights`, the shares' own results not kept;
-// false as soon as the database itself fails under one of them (the rest is not tried).
-bool shares_held(const std::vector<int> &ids, const char *rights) {
-    const std::uint64_t failures = sql::database_failures();
+// Shares every entry of a handset's list with the handsets of `rights`, as one transaction:
+// the body of the whole-phonebook copy and share. The ids come from the table, not by position
+// through the cash view: a view not read since an add, an update or a delete shows positions
+// that have moved. The shares' own results are not kept; a refused share leaves the others
+// done, a failure of the database under any step undoes them all (the rest is not tried).
+// True when the shares were kept; `collected` receives the id query's result and `entries` the
+// number of entries.
+bool share_list(int handset, const char *rights, int &collected, std::size_t &entries) {
+    collected = 0;
+    entries = 0;
+    if (pdb_mgnt == nullptr) return false;
+    sql::Transaction transaction(pdb_mgnt);
+    if (!transaction.active()) return core::transaction_failed(transaction);
+    std::vector<int> ids;
+    collected = collect_ids(handset, ids);
+    entries = ids.size();
+    if (!transaction.held()) return false;
     for (const int entry_id : ids) {
         share_entry(entry_id, rights);
-        if (!held_since(failures)) return false;
+        if (!transaction.held()) return false;
     }
+    if (transaction.commit() != SQLITE_OK) return core::transaction_failed(transaction);
     return true;
 }
 
@@ -169,35 +180,21 @@ int phonebook_delete(int handset) {
 
     // One transaction: when the database fails under a step, nothing of the delete is kept.
     sql::Transaction transaction(pdb_mgnt);
-    if (!transaction.active()) {
-        report(transaction);
-        return 0;
-    }
-    const std::uint64_t failures = sql::database_failures();
+    if (!transaction.active()) return core::transaction_failed(transaction);
     std::vector<Collected> entries;
     int result = core::command_exec(kEntriesOfHandset, {std::int64_t{handset}}, collect_for_delete, &entries);
-    if (!held_since(failures)) return 0;
+    if (!transaction.held()) return 0;
     if (entries.empty()) return result;
 
     for (const Collected &entry : entries) {
         result = entry.shared ? access_right_remove(handset, entry.id) : delete_entry_row(entry.id);
-        if (!held_since(failures)) return 0;
+        if (!transaction.held()) return 0;
     }
-    if (transaction.commit() != SQLITE_OK) {
-        report(transaction);
-        return 0;
-    }
+    if (transaction.commit() != SQLITE_OK) return core::transaction_failed(transaction);
     view->u8_Start = 0;
     view->u8_End = 0;
     return result;
 }
-
-int collect_ids(int handset, std::vector<int> &ids) {
-    g_state.u16_RowCounter = 0;
-    return core::command_exec(kIdsOfHandset, {std::int64_t{handset}}, collect_id, &ids);
-}
-
-void share_each(const std::vector<int> &ids, const char *rights) { shares_held(ids, rights); }
 
 void phonebook_copy(int handset, ListAccessParam &param) {
     LiaCashView *view = view_of(handset);
@@ -210,48 +207,20 @@ void phonebook_copy(int handset, ListAccessParam &param) {
         else
             request.skip();
     }
-    param.u8_Result = 0;
-    param.u8_EntryNum = 0;
-    if (pdb_mgnt == nullptr) return;
-
-    sql::Transaction transaction(pdb_mgnt);
-    if (!transaction.active()) {
-        report(transaction);
-        return;
-    }
-    const std::uint64_t failures = sql::database_failures();
-    std::vector<int> ids;
-    const int collected = collect_ids(handset, ids);
-    param.u8_EntryNum = static_cast<std::uint8_t>(ids.size());
-    // The shares' own results are not reported; a failure of the database under any step
-    // undoes the whole copy, and the copy reports it.
-    if (!held_since(failures) || !shares_held(ids, rights.data())) return;
-    if (transaction.commit() != SQLITE_OK) {
-        report(transaction);
-        return;
-    }
-    param.u8_Result = static_cast<std::uint8_t>(collected);
+    // The result is the id query's (the shares' own results are not reported); a copy that
+    // was undone reports 0.
+    int collected = 0;
+    std::size_t entries = 0;
+    const bool kept = share_list(handset, rights.data(), collected, entries);
+    param.u8_EntryNum = static_cast<std::uint8_t>(entries);
+    param.u8_Result = kept ? static_cast<std::uint8_t>(collected) : 0;
 }
 
 int share_all(int handset, const char *rights) {
     if (LiaCashView *view = view_of(handset); view != nullptr) pst_CurCashView = view;
-    if (pdb_mgnt == nullptr) return 0;
-    // The ids come from the table, not by position through the cash view: a view not read
-    // since an add, an update or a delete shows positions that have moved.
-    sql::Transaction transaction(pdb_mgnt);
-    if (!transaction.active()) {
-        report(transaction);
-        return 0;
-    }
-    const std::uint64_t failures = sql::database_failures();
-    std::vector<int> ids;
-    collect_ids(handset, ids);
-    if (!held_since(failures) || !shares_held(ids, rights)) return 0;
-    if (transaction.commit() != SQLITE_OK) {
-        report(transaction);
-        return 0;
-    }
-    return 1;
+    int collected = 0;
+    std::size_t entries = 0;
+    return share_list(handset, rights, collected, entries) ? 1 : 0;
 }
 
 void phonebook_share(int handset, ListAccessParam &param) {
@@ -271,7 +240,7 @@ void phonebook_share(int handset, ListAccessParam &param) {
         request.take(rights);
         shared = true;
         if (!transaction.active()) {
-            if (pdb_mgnt != nullptr) report(transaction);
+            if (pdb_mgnt != nullptr) core::transaction_failed(transaction);
             param.u8_Result = 0;
             return;
         }
@@ -280,7 +249,7 @@ void phonebook_share(int handset, ListAccessParam &param) {
         if (param.u8_Result == 0) return;
     }
     if (transaction.active() && transaction.commit() != SQLITE_OK) {
-        report(transaction);
+        core::transaction_failed(transaction);
         if (shared) param.u8_Result = 0;
     }
 }

@@ -330,12 +330,19 @@ Transaction::Transaction(sqlite3 *db) noexcept : db_(db) {
     }
     if (sqlite3_get_autocommit(db_) == 0) {
         state_ = State::Joined;
+        failures_ = database_failures();
         return;
     }
     // COMMIT and ROLLBACK are prepared before anything changes, so that ending the transaction
     // needs no memory that may be missing by then; without them nothing begins.
-    int rc = sqlite3_prepare_v2(db_, "COMMIT", -1, &commit_, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db_, "ROLLBACK", -1, &rollback_, nullptr);
+    auto prepare = [this](const char *text, Statement &out) {
+        sqlite3_stmt *stmt = nullptr;
+        const int rc = sqlite3_prepare_v2(db_, text, -1, &stmt, nullptr);
+        out = Statement(stmt);
+        return rc;
+    };
+    int rc = prepare("COMMIT", commit_);
+    if (rc == SQLITE_OK) rc = prepare("ROLLBACK", rollback_);
     if (rc != SQLITE_OK) {
         failure_ = sql::failure(db_, rc);
         return;
@@ -344,23 +351,20 @@ Transaction::Transaction(sqlite3 *db) noexcept : db_(db) {
     // A BEGIN that reports a failure may still have opened the transaction: it is then ours.
     if (sqlite3_get_autocommit(db_) == 0) {
         state_ = State::Began;
+        failures_ = database_failures();
         return;
     }
     failure_ = begun.ok() ? Outcome{SQLITE_ERROR, sqlite3_errstr(SQLITE_ERROR)} : std::move(begun);
 }
 
-Transaction::~Transaction() {
-    rollback();
-    sqlite3_finalize(commit_);
-    sqlite3_finalize(rollback_);
-}
+Transaction::~Transaction() { rollback(); }
 
 int Transaction::commit() noexcept {
     if (state_ == State::Joined) return SQLITE_OK;
     if (state_ != State::Began) return SQLITE_MISUSE;
-    int rc = sqlite3_step(commit_);
+    int rc = sqlite3_step(commit_.get());
     if (rc == SQLITE_DONE && sqlite3_get_autocommit(db_) != 0) {
-        sqlite3_reset(commit_);
+        sqlite3_reset(commit_.get());
         state_ = State::None;
         return SQLITE_OK;
     }
@@ -370,7 +374,7 @@ int Transaction::commit() noexcept {
     } else {
         failure_ = sql::failure(db_, rc);  // the text before the reset and the rollback replace it
     }
-    sqlite3_reset(commit_);
+    sqlite3_reset(commit_.get());
     rollback();
     return rc;
 }
@@ -380,8 +384,8 @@ void Transaction::rollback() noexcept {
     // A failed statement may already have ended the transaction (SQLITE_FULL, SQLITE_IOERR);
     // roll back only while one is still open.
     if (sqlite3_get_autocommit(db_) == 0) {
-        sqlite3_step(rollback_);
-        sqlite3_reset(rollback_);
+        sqlite3_step(rollback_.get());
+        sqlite3_reset(rollback_.get());
     }
     state_ = State::None;
 }
@@ -410,9 +414,7 @@ int run_all(sqlite3 *db, std::span<const char *const> statements, ifdb_RowCallba
     for (const char *text : statements) {
         const int rc = run(db, text, {}, callback, arg).rc;
         if (first == SQLITE_OK) first = rc;
-        if (rc != SQLITE_OK && !refused(rc)) return rc;  // the guard rolls back
-        // SQLite may end the transaction on a failure: the rest must not run outside it.
-        if (sqlite3_get_autocommit(db) != 0) return rc != SQLITE_OK ? rc : SQLITE_ABORT;
+        if (!transaction.held()) return rc != SQLITE_OK ? rc : SQLITE_ABORT;  // the guard rolls back
     }
     const int rc = transaction.commit();
     return rc != SQLITE_OK ? rc : first;

@@ -145,8 +145,8 @@ private:
 bool refused(int rc) noexcept;
 
 // How many statements (of run(), run_once() and Query) have failed because the database itself
-// failed, not refused(), on any connection since the library was loaded. An operation of
-// several statements compares it before and after a step to learn whether the step may be kept.
+// failed, not refused(), on any connection since the library was loaded (Transaction::held()
+// compares it with its value when the transaction began).
 std::uint64_t database_failures() noexcept;
 
 // Runs each statement text in turn in one write transaction, each whatever the one before
@@ -179,6 +179,13 @@ public:
     int commit() noexcept;
     // Rolls back a transaction this guard began; nothing for a joined one.
     void rollback() noexcept;
+    // True while what ran inside may be kept: the transaction is open (SQLite ends it by itself
+    // on some failures, and nothing may then run outside it) and the database itself has failed
+    // under none of the statements since the guard began or joined it. A statement's own
+    // refusal (refused()) leaves the other steps to run and be kept.
+    bool held() const noexcept {
+        return active() && database_failures() == failures_ && sqlite3_get_autocommit(db_) == 0;
+    }
     // Why BEGIN (the guard is not active) or the last commit() failed, with SQLite's error
     // text; ok() while neither failed.
     const Outcome &failure() const noexcept { return failure_; }
@@ -187,9 +194,10 @@ private:
     enum class State : std::uint8_t { None, Began, Joined };
     sqlite3 *db_;
     State state_ = State::None;
-    sqlite3_stmt *commit_ = nullptr;  // prepared before BEGIN: ending needs no memory
-    sqlite3_stmt *rollback_ = nullptr;
+    Statement commit_;  // prepared before BEGIN: ending needs no memory
+    Statement rollback_;
     Outcome failure_;
+    std::uint64_t failures_ = 0;  // database_failures() when the guard began or joined
 };
 
 }  // namespace dectlia::sql

@@ -50,7 +50,6 @@ private:
     std::string saved_;
 };
 
-std::string field(int id, const std::string &text) { return std::string(1, static_cast<char>(id)) + text + '\0'; }
 
 // One packed caller-list entry.
 std::string record(const std::string &date, const std::string &state, const std::string &name, int number_id,

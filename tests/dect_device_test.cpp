@@ -7,8 +7,6 @@
 namespace dectlia::test {
 namespace {
 
-std::string field(uint8_t id, const std::string &text) { return std::string(1, static_cast<char>(id)) + text + '\0'; }
-
 // One internal names record: name, number, type, the empty field 35, own-entry flag, end.
 std::string names_record(const std::string &name, const std::string &number, const std::string &type,
                          const std::string &own) {

@@ -6,8 +6,6 @@
 namespace dectlia::test {
 namespace {
 
-std::string field(uint8_t id, const std::string &text) { return std::string(1, static_cast<char>(id)) + text + '\0'; }
-
 TEST(FieldRecord, AddStringBuildsTheWorkedExample) {
     uint8_t buf[32];
     std::memset(buf, 0xEE, sizeof buf);

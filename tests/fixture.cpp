@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 #include "schema.hpp"
@@ -83,6 +84,10 @@ PageEnd::PageEnd(std::string_view data) {
 }
 
 PageEnd::~PageEnd() { munmap(mem_, 2 * page_); }
+
+std::string lines_of(const std::string &err) {
+    return std::regex_replace(err, std::regex(R"(\(\d+\)\n)"), "(L)\n");
+}
 
 void exec_sql(sqlite3 *db, const std::string &sql) {
     char *error = nullptr;

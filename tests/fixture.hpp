@@ -88,6 +88,14 @@ protected:
     std::string db_path_;
 };
 
+// One field of a record: [field id][text][0x00].
+inline std::string field(std::uint8_t id, const std::string &text) {
+    return std::string(1, static_cast<char>(id)) + text + '\0';
+}
+
+// Diagnostic lines with their source line numbers replaced by L, so that they compare as texts.
+std::string lines_of(const std::string &err);
+
 // Bytes of a buffer as a string, for exact comparisons of field records.
 inline std::string bytes(const void *data, std::size_t n) {
     return std::string(static_cast<const char *>(data), n);

@@ -10,8 +10,6 @@
 namespace dectlia::test {
 namespace {
 
-std::string field(uint8_t id, const std::string &text) { return std::string(1, static_cast<char>(id)) + text + '\0'; }
-
 // A handset list record of an in-home device.
 std::string device_record(const std::string &name, const std::string &code) {
     return field(32, name) + field(33, code) + field(34, "9") + field(35, "") + field(44, "0") + '\0';

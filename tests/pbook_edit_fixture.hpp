@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,11 +35,6 @@ protected:
             r += '\0';
         }
         return r + '\0';
-    }
-
-    // Diagnostic lines with their source line numbers replaced by L.
-    static std::string lines_of(const std::string &err) {
-        return std::regex_replace(err, std::regex(R"(\(\d+\)\n)"), "(L)\n");
     }
 
     // A parameter record whose data is the request at a page end.

@@ -1,7 +1,6 @@
 // Phonebook: access rights and counts, the handset order, the window read and its records,
 // the cash views after each kind of read, position and id lookups, and the letter search.
 #include <cstring>
-#include <regex>
 
 #include "fixture.hpp"
 #include "ifdb_lia.hpp"
@@ -63,8 +62,6 @@ std::vector<std::string> names_and_flags(const uint8_t *data, std::size_t len) {
     return out;
 }
 
-// Diagnostic lines with their source line numbers replaced by L.
-std::string lines_of(const std::string &err) { return std::regex_replace(err, std::regex(R"(\(\d+\)\n)"), "(L)\n"); }
 
 class PBookTest : public DbTest {
 protected:

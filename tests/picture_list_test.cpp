@@ -14,8 +14,6 @@
 namespace dectlia::test {
 namespace {
 
-std::string field(uint8_t id, const std::string &text) { return std::string(1, static_cast<char>(id)) + text + '\0'; }
-
 std::string picture(const std::string &name, const std::string &id, const std::string &date) {
     return field(32, name) + field(33, id) + field(34, "8") + field(35, "") + field(2, date) + '\0';
 }

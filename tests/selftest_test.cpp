@@ -22,8 +22,6 @@ static_assert(offsetof(st_PBEntry, sz_Mobile) == 76);
 static_assert(offsetof(st_PBEntry, u8_NewLetter) == 95);
 static_assert(offsetof(st_PBEntry, u8_Spare) == 96);
 
-std::string field(uint8_t id, const std::string &text) { return std::string(1, static_cast<char>(id)) + text + '\0'; }
-
 int count_of(const std::string &text, const std::string &what) {
     int n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
