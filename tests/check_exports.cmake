@@ -1,6 +1,6 @@
 cmake_minimum_required(VERSION 3.20)
-# Compares the dynamic symbols that the library defines with tests' expectation:
-# every defined symbol is in the export list, and every name of a built group is defined.
+# Compares the dynamic symbols that the library defines with the export list: every defined
+# symbol is listed, and every listed name is defined.
 # NM and READELF are the target's binutils (a cross build's library is read with its own).
 if(NOT NM)
   set(NM nm)
@@ -22,15 +22,9 @@ endforeach()
 
 file(STRINGS "${LIST}" lines REGEX "^[A-Za-z_]")
 set(listed "")
-set(expected "")
 foreach(line IN LISTS lines)
-  string(REGEX MATCHALL "[^ \t]+" words "${line}")
-  list(GET words 0 name)
-  list(GET words 1 group)
+  string(REGEX MATCH "^[A-Za-z_0-9]+" name "${line}")
   list(APPEND listed "${name}")
-  if(group IN_LIST GROUPS)
-    list(APPEND expected "${name}")
-  endif()
 endforeach()
 
 set(problems "")
@@ -39,7 +33,7 @@ foreach(name IN LISTS defined)
     string(APPEND problems "  exported but not listed: ${name}\n")
   endif()
 endforeach()
-foreach(name IN LISTS expected)
+foreach(name IN LISTS listed)
   if(NOT name IN_LIST defined)
     string(APPEND problems "  listed but not exported: ${name}\n")
   endif()
@@ -63,5 +57,5 @@ if(NOT dyn MATCHES "Library soname: \\[libdectlia\\.so\\.1\\]")
   message(FATAL_ERROR "SONAME is not libdectlia.so.1")
 endif()
 
-list(LENGTH expected n)
-message(STATUS "exports match the list (${n} names of the built groups)")
+list(LENGTH listed n)
+message(STATUS "exports match the list (${n} names)")
