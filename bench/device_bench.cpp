@@ -21,8 +21,8 @@ using dectlia::bench::put_field;
 std::string devices() {
     std::string fill;
     const char *const names[] = {"$1 1",
-                                 "K\xc3\xbc"
-                                 "che",
+                                 ("K\xc3\xbc"
+                                  "che"),
                                  "Arbeitszimmer Oben1",
                                  "Kinderzimmer Links 2",
                                  "Schlafzimmer im Dachgeschoss",

@@ -618,7 +618,7 @@ TEST_F(ClistTest, WindowsPackTheirEntriesAndCountTheList) {
         for (int minute : c.packed) {
             char date[32];
             std::snprintf(date, sizeof date, "05031514%02d00", 7 + minute);  // 14:07 plus the minutes
-            expected += record(date, "01", "", 18, "n" + std::to_string(minute));
+            expected += record(date, "01", "", 18, 'n' + std::to_string(minute));
         }
         std::string out;
         int count = 0;
@@ -676,7 +676,7 @@ TEST_F(ClistTest, ReadMarksWhatItPacksAsRead) {
 }
 
 TEST_F(ClistTest, EachReadTakesItsOwnType) {
-    for (int type = 1; type <= 5; ++type) call(kMarch5 + type, "t" + std::to_string(type), type);
+    for (int type = 1; type <= 5; ++type) call(kMarch5 + type, 't' + std::to_string(type), type);
     const struct {
         ReadFn fn;
         const char *numbers;

@@ -123,7 +123,7 @@ TEST_F(PBookEditTest, AddChoosesAnAddressableIdNoViewShows) {
 TEST_F(PBookEditTest, InsertStatementCarriesTheTextsAsParameters) {
     EXPECT_EQ(_ifdb_PBookEntryInsert(nullptr), nullptr);
     st_PBookEntryRecord entry{};
-    std::strcpy(entry.sz_LastName, "Robert'); DROP TABLE tbl_pbook;");
+    std::strcpy(entry.sz_LastName, "Robert'); DROP TABLE tbl_pb;");  // fits the 30 bytes
     std::strcpy(entry.sz_AccessRights, "1");
     char *psz_Cmd = _ifdb_PBookEntryInsert(&entry);
     ASSERT_NE(psz_Cmd, nullptr);

@@ -168,7 +168,7 @@ TEST_F(Selftest, EntryDataGetReadsInWindowsThatFit) {
     Capture cap;
     lia_TestEntryDataGet(1, 1, 12);
     cap.stop();
-    const std::string cut = "L" + std::string(16, 'a') + "\x85";
+    const std::string cut = 'L' + std::string(16, 'a') + "\x85";
     EXPECT_NE(cap.out().find("Start Index: 1\nEnd Index: 12\nEntry number: 12\n0: " + cut + " # " + cut + " # " +
                              std::string(18, '0') + "\n"),
               std::string::npos)

@@ -102,8 +102,8 @@ constexpr const char *kInstallation[] = {
     "INSERT INTO tbl_inhomedev VALUES(NULL,\"f40\",\"DOOR\",\"Hoftor\",\"d5\",\"yes\",\"yes\",\"yes\")",
     "INSERT INTO tbl_inhomedev VALUES(NULL,\"f41\",\"PHONE\",\"Werkstatt\",\"d6\",\"yes\",\"no\",\"no\")",
     "INSERT INTO tbl_inhomedev VALUES(NULL,\"f42\",\"SWITCH\",\"Garagentor\",\"**303\",\"yes\",\"yes\",\"no\")",
-    "INSERT INTO tbl_inhomedev VALUES(NULL,\"f43\",\"LIGHT\",\"Gartenbeleuchtung hinten\",\"**304\",\"yes\",\"yes\","
-    "\"no\")",
+    ("INSERT INTO tbl_inhomedev VALUES(NULL,\"f43\",\"LIGHT\",\"Gartenbeleuchtung hinten\",\"**304\",\"yes\",\"yes\","
+     "\"no\")"),
     "UPDATE tbl_appdev SET SIP_LINK='sip:app_1@base.local' WHERE LNAME='app_1'",
     "UPDATE tbl_appdev SET SIP_LINK='sip:app_2@base.local' WHERE LNAME='app_2'",
 };

@@ -100,7 +100,7 @@ public:
     }
 
 private:
-    std::vector<std::uint8_t> bytes_ = std::vector<std::uint8_t>(1, 0);
+    std::vector<std::uint8_t> bytes_;
     int pos_ = 0;
     int fields_ = 0;
 };
