@@ -11,10 +11,13 @@ install(TARGETS dectlia EXPORT dectliaTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
-# liactl finds the library beside it in any prefix (or inside an image).
+# liactl finds the library beside it in any prefix (or inside an image). Under /usr the library
+# is in a folder the loader searches anyway, and distributions forbid a search path there.
 if(TARGET liactl)
-  file(RELATIVE_PATH bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-  set_target_properties(liactl PROPERTIES INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
+  if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    file(RELATIVE_PATH bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+    set_target_properties(liactl PROPERTIES INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
+  endif()
   install(TARGETS liactl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 

@@ -50,10 +50,7 @@ endif()
 set(db "${dir}/mgnt.db")
 must(${RUN} "${prefix}/bin/liactl" init "${db}")
 
-set(expected "phonebook of handset 1: 1 entries
-read 1 entry, 40 bytes, result 1: 35= 23=Berger 24=Anna 19=0301234 20= 21=0170555 45=1 ;
-device 3 ext 3 ipei 0123456789 model 7 name Kitchen
-")
+file(READ "${SOURCE_DIR}/expected.txt" expected)
 function(run_consumer exe how)
   file(REMOVE "${db}-copy")
   file(COPY_FILE "${db}" "${db}-copy")
