@@ -39,7 +39,8 @@ symbolizer="/usr/lib/llvm-$version/bin/llvm-symbolizer"
 [ -x "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH="$symbolizer"
 
 mkdir -p "$build"
-if ! { cmake -S "$root/fuzz" -B "$build" -DCMAKE_C_COMPILER="clang-$version" -DCMAKE_CXX_COMPILER="clang++-$version" &&
+if ! { cmake -S "$root/fuzz" -B "$build" -DCMAKE_C_COMPILER="clang-$version" -DCMAKE_CXX_COMPILER="clang++-$version" \
+         -DDECTLIA_WERROR="${DECTLIA_WERROR:-OFF}" &&
        cmake --build "$build" -j"$(nproc)"; } >"$build/build.log" 2>&1; then
   tail -40 "$build/build.log"
   echo "the fuzz targets do not build (log: $build/build.log)"
