@@ -35,16 +35,16 @@ measure() {
 }
 
 ops="${READCOST_OPS:-pbread:plain pbread_end:plain pbread:idx pbread_end:idx inames:plain clist:plain clist:idx}"
-for spec in $ops session:idx; do
-  "$driver" make "${spec%%:*}" "${spec#*:}" "$tmp/${spec%%:*}-${spec#*:}.db" "$lib"
+for item in $ops session:idx; do
+  "$driver" make "${item%%:*}" "${item#*:}" "$tmp/${item%%:*}-${item#*:}.db" "$lib"
 done
 
 status=0
 measure raw inames plain 0 || { cat "$tmp/err" >&2; exit 1; }
 echo "instructions per call (callgrind; $iter calls minus 0 calls; SQLite $sqlite)"
 printf '%-24s %10s %10s %8s  %s\n' op raw lib lib/raw sums
-for spec in $ops; do
-  op="${spec%%:*}" form="${spec#*:}" label="${spec%%:*}"
+for item in $ops; do
+  op="${item%%:*}" form="${item#*:}" label="${item%%:*}"
   case "$op:$form" in
     pbread*:idx) label="$op (order idx)" ;;
     clist:idx) label="$op (pbook idx)" ;;
