@@ -48,6 +48,11 @@ endif()
 
 # ---- a database made by the installed liactl ------------------------------------------------
 set(db "${dir}/mgnt.db")
+# A build for the prefix /usr gives liactl no search path (the loader finds the library there);
+# installed elsewhere for this test, it is told where the library is.
+if(BUILD_PREFIX STREQUAL "/usr")
+  set(ENV{LD_LIBRARY_PATH} "${libdir}")
+endif()
 must(${RUN} "${prefix}/bin/liactl" init "${db}")
 
 file(READ "${SOURCE_DIR}/expected.txt" expected)
