@@ -148,14 +148,14 @@ TEST_F(ClistTest, StoreBindsTheCallerTextsAndKeepsTheValuesAsGiven) {
     entry.u32_Type = 4;
     std::memset(entry.sz_Device, 'D', sizeof entry.sz_Device);  // all 44 bytes, no terminator
     entry.psz_CallerId = hostile.c_str();
-    entry.u32_Date = 0xFFFFFFFFu;  // stored as the signed value
+    entry.u32_Date = 0xFFFFFFFFu;  // the last second a call can have, stored unsigned
     Capture cap;
     ASSERT_EQ(ifdb_liaAddCallerListEntry(&entry), 1);
     cap.stop();
     EXPECT_EQ(rows("SELECT ID, TDATE, typeof(TDATE), CALLERID, DEVICE, VALIDITY, TYPE FROM tbl_clist"),
-              (Rows{{"1", "-1", "text", hostile, std::string(44, 'D'), "0", "4"}}));
+              (Rows{{"1", "4294967295", "text", hostile, std::string(44, 'D'), "0", "4"}}));
     EXPECT_EQ(value("SELECT COUNT(*) FROM sqlite_master WHERE name='tbl_pbook'"), "1");
-    EXPECT_NE(cap.err().find("VALUES('-1','" + hostile + "','" + std::string(44, 'D') + "',0,4)"), std::string::npos)
+    EXPECT_NE(cap.err().find("VALUES('4294967295','" + hostile + "','" + std::string(44, 'D') + "',0,4)"), std::string::npos)
         << cap.err();
     EXPECT_EQ(ifdb_liaAddCallerListEntry(nullptr), 0);
 }
