@@ -274,8 +274,11 @@ std::string make_database(const std::string &path) {
     std::string error;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) error = "cannot create " + path;
     char *message = nullptr;
-    if (error.empty() && (sqlite3_exec(db, schema::kSql, nullptr, nullptr, &message) != SQLITE_OK ||
-                          sqlite3_exec(db, kRows, nullptr, nullptr, &message) != SQLITE_OK))
+    // Made in one go without syncs: only what the library does afterwards is measured.
+    if (error.empty() && (sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, &message) != SQLITE_OK ||
+                          sqlite3_exec(db, schema::kSql, nullptr, nullptr, &message) != SQLITE_OK ||
+                          sqlite3_exec(db, kRows, nullptr, nullptr, &message) != SQLITE_OK ||
+                          sqlite3_exec(db, "COMMIT", nullptr, nullptr, &message) != SQLITE_OK))
         error = message != nullptr ? message : "the rows could not be written";
     sqlite3_free(message);
     sqlite3_close(db);
