@@ -771,11 +771,11 @@ TEST_F(ClistTest, AReadMarksItsCallsInOneCommitAndNoneWhenAllWereRead) {
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.before << " " << c.first << ".." << c.last);
         exec("DELETE FROM tbl_clist");
-        for (int i = 0; i < 6; ++i) call(kMarch5 - 60 * i, "n" + std::to_string(i), 1, c.before[i] - '0');
+        for (int i = 0; i < 6; ++i) call(kMarch5 - 60 * i, 'n' + std::to_string(i), 1, c.before[i] - '0');
         std::string expected;
         for (int i = c.first - 1; i < c.last && i < 6; ++i) {
             const std::string date = "05031514" + std::string(1, '0') + std::to_string(7 - i) + "00";  // 14:07, 14:06, ...
-            expected += record(date, std::string(1, c.before[i]) + "1", "", 18, "n" + std::to_string(i));
+            expected += record(date, std::string(1, c.before[i]) + "1", "", 18, 'n' + std::to_string(i));
         }
         const int new_before = counted(CLIST_LIST_NEW_MISSED);
         std::string out;
