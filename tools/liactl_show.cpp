@@ -3,6 +3,7 @@
 // JSON or the framed block of a handset's display. Secrets of the app devices are never read.
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -42,6 +43,7 @@ struct Context {
     int count = 0;       // what the list's count function says
     int dect_count = 0;  // internal names: the DECT devices, before the intercom phones
     bool failed = false; // the read reported a failure
+    bool raw = false;    // stored texts as they are
 };
 
 // One entry as shown: table cells, its JSON object and its lines on a handset's display.
@@ -74,8 +76,25 @@ std::string exact(const std::string &latin9) { return to_utf8(latin9, false); }
 
 struct Date {
     std::string table;  // dd.mm.yy hh:mm
-    std::string iso;    // 20yy-mm-ddThh:mm:ss
+    std::string iso;    // RFC 3339: 20yy-mm-ddThh:mm:ss+hh:mm, the local time with its offset
 };
+
+// The offset from UTC of a local time, as RFC 3339 writes it ("+01:00").
+std::string utc_offset(const st_DectTimeDate &td, int second) {
+    std::tm tm{};
+    tm.tm_year = 100 + td.u8_Year;
+    tm.tm_mon = td.u8_Month - 1;
+    tm.tm_mday = td.u8_Day;
+    tm.tm_hour = td.u8_Hour;
+    tm.tm_min = td.u8_Minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    if (std::mktime(&tm) == static_cast<std::time_t>(-1)) return "Z";
+    const int offset = static_cast<int>(std::labs(tm.tm_gmtoff) % 86400);
+    char text[16];
+    std::snprintf(text, sizeof text, "%c%02d:%02d", tm.tm_gmtoff < 0 ? '-' : '+', offset / 3600, offset % 3600 / 60);
+    return text;
+}
 
 Date decode_date(const std::string &text) {
     const bool digits = text.size() == 12 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -87,7 +106,7 @@ Date decode_date(const std::string &text) {
                   td.u8_Minute);
     std::snprintf(iso, sizeof iso, "20%02u-%02u-%02uT%02u:%02u:%s", td.u8_Year, td.u8_Month, td.u8_Day, td.u8_Hour,
                   td.u8_Minute, text.substr(10, 2).c_str());
-    return {table, iso};
+    return {table, iso + utc_offset(td, std::atoi(text.substr(10, 2).c_str()))};
 }
 
 // ---- caller lists -----------------------------------------------------------------------------
@@ -98,7 +117,7 @@ const char *call_type(int type) {
         case CLIST_TYPE_OUTGOING: return "outgoing";
         case CLIST_TYPE_ACCEPTED: return "accepted";
         case CLIST_TYPE_MISSED_DOOR: return "door";
-        case CLIST_TYPE_MISSED_OTHER: return "missed 5";
+        case CLIST_TYPE_MISSED_OTHER: return "missed (5)";
         default: return nullptr;
     }
 }
@@ -221,13 +240,21 @@ int pbook_read(Context &c, int first, int last, std::uint8_t *buffer, int &rows)
 
 // ---- internal names and in-home devices ------------------------------------------------------
 
+// A new DECT device is named "$1 N" by the library: the handset shows its placeholder.
+std::string device_name(const std::string &stored, bool raw) {
+    if (raw || stored.rfind("$1", 0) != 0) return stored;
+    return "Handset" + stored.substr(2);
+}
+
 Shown decode_name(const Record &record, int position, const Context &c) {
     const bool own = record.text(kOwn) == "1";
     const bool intercom = c.dect_count > 0 ? position > c.dect_count : record.text(kType) == "9";
-    const std::string name = record.text(kName);
+    const std::string name = intercom ? record.text(kName) : device_name(record.text(kName), c.raw);
+    const std::string type = shown(record.text(kType));
     Shown entry;
-    entry.cells = {std::to_string(position), shown(name), shown(record.text(kNumber)), shown(record.text(kType)),
-                   intercom ? "intercom" : "handset", own ? "yes" : ""};
+    entry.cells = {std::to_string(position), shown(name), shown(record.text(kNumber)),
+                   intercom ? "intercom (" + type + ")" : "DECT type " + type, intercom ? "intercom" : "handset",
+                   own ? "yes" : ""};
     entry.json = {{"position", position},   {"name", exact(name)},
                   {"number", exact(record.text(kNumber))}, {"type", exact(record.text(kType))},
                   {"kind", intercom ? "intercom" : "handset"}, {"own", own}};
@@ -438,10 +465,12 @@ struct Outcome {
 Outcome read_list(const ListDef &def, const ShowOptions &o) {
     Outcome out;
     Context &c = out.context;
+    c.raw = o.raw;
     c.handset = o.handset;
     c.selector = o.selector;
     LibraryOutput quiet;
     c.count = def.count(c);
+    if (const auto why = connection_error()) throw Failure(*why);
     out.first = o.from;
     out.last = std::min(o.to.value_or(c.count), c.count);
     const std::size_t entries = out.last >= out.first ? static_cast<std::size_t>(out.last - out.first + 1) : 1;
@@ -451,8 +480,10 @@ Outcome read_list(const ListDef &def, const ShowOptions &o) {
     const bool undo = def.marks_read && !o.mark_read;
     if (undo) _ifdb_liaSQLCommandExec("BEGIN", nullptr, nullptr);
     const int bytes = def.read(c, out.first, out.last, buffer.data(), out.rows);
+    const auto read_error = connection_error();
     if (undo) _ifdb_liaSQLCommandExec("ROLLBACK", nullptr, nullptr);
     const std::string printed = quiet.stop();
+    if (read_error) throw Failure(*read_error);
     if (c.failed) {
         const std::string why = last_error_line(printed);
         throw Failure(std::string("the ") + def.title + " read failed" + (why.empty() ? "" : ": " + why));
@@ -545,12 +576,22 @@ int show_list(const ShowOptions &o) {
         if (o.raw) table.raw.push_back(hex(out.records[i].bytes));
     }
     print_table(table, style);
+    if (def->marks_read && std::any_of(entries.begin(), entries.end(), [](const Shown &e) {
+            return e.json["type_code"] == CLIST_TYPE_MISSED_OTHER;
+        }))
+        say("missed (5): a further missed-call type; it has no list of its own and is not among the missed calls");
     return 0;
 }
 
 int show(const ShowOptions &o) {
     if (!o.pictures.empty()) setenv("DECTLIA_PIC_STORAGE", o.pictures.c_str(), 1);
-    Database db(o.file, list_tables(o.list));
+    if (o.list == "pictures") {
+        const char *env = std::getenv("DECTLIA_PIC_STORAGE");
+        const std::string folder = env && *env ? env : "/data/pic_storage";
+        if (!exists(folder)) throw Failure("there is no picture folder " + folder + " (--pictures names another)");
+    }
+    const ListDef *def = find_list(o.list);
+    Database db(o.file, list_tables(o.list), o.mark_read && def != nullptr && def->marks_read);
     return show_list(o);
 }
 
