@@ -49,6 +49,8 @@ CLI::Validator number_in(long long low, long long high) {
     const std::string range = std::to_string(low) + " to " + std::to_string(high);
     return CLI::Validator(
         [low, high, range](std::string &text) -> std::string {
+            const bool negative = text.size() > 1 && text[0] == '-' && whole_number(text.substr(1));
+            if (negative) return "out of range " + range + ": " + text;
             const auto value = whole_number(text);
             if (!value) return "not a number: " + text;
             if (*value < low || *value > high) return "out of range " + range + ": " + text;
@@ -141,16 +143,17 @@ struct Cli {
 
     int help(const std::vector<std::string> &words) {
         CLI::App *cmd = &app;
-        std::string path = "liactl";
+        std::string path = "liactl", above;
         for (const std::string &word : words) {
             CLI::App *next = nullptr;
             for (CLI::App *sub : cmd->get_subcommands({}))
                 if (sub->check_name(word)) next = sub;
-            if (next == nullptr) throw Failure("there is no command " + path + " " + word + " (see liactl --help)", 2);
+            if (next == nullptr) throw Failure("there is no command " + word + " in " + path + " (see " + path + " --help)", 2);
+            above = path;
+            path += " " + next->get_name();
             cmd = next;
-            path += " " + word;
         }
-        std::fputs(cmd->help().c_str(), stdout);
+        std::fputs(cmd == &app ? app.help().c_str() : cmd->help(above).c_str(), stdout);
         return 0;
     }
 

@@ -82,8 +82,8 @@ std::string text_argument(const std::string &name, const std::string &value, std
 // A number argument: dial characters only, at most `max` of them.
 std::string number_argument(const std::string &name, const std::string &value, std::size_t max);
 
-// Who holds a lock on the database file and of which kind ("process 12 holds a reserved lock
-// (...)"), or "" when no other process holds one.
+// Who holds a lock on the database file and of which kind ("process 12 holds a reserved lock:
+// ..."), or "" when no other process holds one.
 std::string lock_holder(const std::string &path);
 // Fails with "cannot write FILE: read-only" when the file or the folder of its journal cannot be
 // written.

@@ -146,10 +146,10 @@ std::string lock_holder(const std::string &path) {
     const struct flock shared = probe(fd, kSharedFirst, kSharedSize);
     const struct flock pending = probe(fd, kPendingByte, 1);
     const struct flock reserved = probe(fd, kReservedByte, 1);
-    if (shared.l_type == F_WRLCK) text = holder(shared) + " holds an exclusive lock (it is writing; no one may read)";
-    else if (pending.l_type == F_WRLCK) text = holder(pending) + " holds a pending lock (it waits to write; no new reader may start)";
-    else if (reserved.l_type == F_WRLCK) text = holder(reserved) + " holds a reserved lock (a write transaction is open; reading goes on)";
-    else if (shared.l_type == F_RDLCK) text = holder(shared) + " holds a shared lock (it is reading; no one may write)";
+    if (shared.l_type == F_WRLCK) text = holder(shared) + " holds an exclusive lock: it is writing, no one may read";
+    else if (pending.l_type == F_WRLCK) text = holder(pending) + " holds a pending lock: it waits to write, no new reader may start";
+    else if (reserved.l_type == F_WRLCK) text = holder(reserved) + " holds a reserved lock: its write transaction is open, reading goes on";
+    else if (shared.l_type == F_RDLCK) text = holder(shared) + " holds a shared lock: it is reading, no one may write";
     close(fd);
     return text;
 }
@@ -177,7 +177,7 @@ std::string explain(int code, const std::string &message, bool hint) {
         case SQLITE_LOCKED: {
             const std::string who = lock_holder(path);
             return path + ": locked by another process for more than " + std::to_string(IFDB_BUSY_TIMEOUT_MS / 1000) +
-                   " s" + (who.empty() ? "" : " (" + who + ")");
+                   " s" + (who.empty() ? "" : "; " + who);
         }
         case SQLITE_READONLY: return "cannot write " + path + ": read-only";
         case SQLITE_CORRUPT:
@@ -352,7 +352,10 @@ const std::vector<std::string> kAllTables = {"tbl_user",      "tbl_clist",   "tb
 std::vector<TableVerdict> check_tables(const std::vector<std::string> &tables) {
     std::vector<TableVerdict> verdicts;
     for (const TableShape &shape : kTables) {
-        if (std::find(tables.begin(), tables.end(), shape.table) != tables.end()) verdicts.push_back(check_table(shape));
+        if (std::find(tables.begin(), tables.end(), shape.table) == tables.end()) continue;
+        verdicts.push_back(check_table(shape));
+        // A file that cannot be read at all (locked, not a database) is said once.
+        if (verdicts.back().error) break;
     }
     return verdicts;
 }
@@ -436,10 +439,12 @@ void write_defaults(const std::string &path) {
 
 namespace {
 
-int collect_line(void *arg, int n_columns, char **values, char **) {
-    auto &lines = *static_cast<std::vector<std::string> *>(arg);
-    const std::string line = n_columns > 0 && values[0] ? values[0] : "";
+void add_once(std::vector<std::string> &lines, const std::string &line) {
     if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+}
+
+int collect_line(void *arg, int n_columns, char **values, char **) {
+    add_once(*static_cast<std::vector<std::string> *>(arg), n_columns > 0 && values[0] ? values[0] : "");
     return 0;
 }
 
@@ -450,16 +455,28 @@ int check(const std::string &path, bool full) {
     if (!exists(path)) throw Failure(path + " does not exist");
     Database db(path, {});
     const char *how = full ? "integrity check" : "quick check";
+    const std::string pragma = full ? "PRAGMA integrity_check" : "PRAGMA quick_check";
     std::vector<std::string> damage;
-    {
+    const auto run_check = [&](const std::string &statement, std::vector<std::string> &lines) {
         LibraryOutput quiet;
-        const int ok = _ifdb_liaSQLCommandExec(full ? "PRAGMA integrity_check" : "PRAGMA quick_check", collect_line,
-                                               &damage);
+        const int ok = _ifdb_liaSQLCommandExec(statement.c_str(), collect_line, &lines);
         const std::string printed = quiet.stop();
-        if (!ok) {
-            if (const auto why = connection_error(false)) throw Failure(*why);
-            throw Failure(path + ": the " + std::string(how) + " failed: " + last_error_line(printed));
+        if (ok) return std::string();
+        if (sqlite3_errcode(pdb_mgnt) == SQLITE_CORRUPT) return std::string(sqlite3_errmsg(pdb_mgnt));
+        if (const auto why = connection_error(false)) throw Failure(*why);
+        throw Failure(path + ": the " + std::string(how) + " failed: " + last_error_line(printed));
+    };
+    if (const std::string stopped = run_check(pragma, damage); !stopped.empty()) {
+        // The check itself met a damaged page: check table by table, to say which are damaged.
+        damage.clear();
+        for (const std::string &table : kAllTables) {
+            std::vector<std::string> lines;
+            const std::string why = run_check(pragma + "(" + table + ")", lines);
+            if (!why.empty()) lines = {why};
+            for (const std::string &line : lines)
+                if (line != "ok") add_once(damage, table + ": " + line);
         }
+        if (damage.empty()) damage.push_back(stopped);
     }
     const bool intact = damage.size() == 1 && damage[0] == "ok";
     if (intact) say(std::string("integrity: ok (") + how + (full ? ")" : "; --full checks every row and index)"));
