@@ -33,13 +33,13 @@ bool hidden(const CLI::Option *o) { return o->get_group().empty(); }
 
 std::string option_name(const CLI::Option *o) {
     std::string name = o->get_name(false, true);
-    if (o->get_type_size() != 0 && !o->get_positional()) name += " " + (o->get_type_name().empty() ? "VALUE" : o->get_type_name());
+    if (!o->get_positional() && !o->get_type_name().empty()) name += " " + o->get_type_name();
     return name;
 }
 
 std::vector<const CLI::App *> commands(const CLI::App &app) { return app.get_subcommands([](const CLI::App *) { return true; }); }
 
-void page_command(const CLI::App &cmd, const std::string &path) {
+void page_command(const CLI::App &cmd, const std::string &path, const std::string &top_footer) {
     std::string usage = path;
     for (const CLI::Option *o : cmd.get_options())
         if (o->get_positional()) usage += std::string(" ") + (o->get_required() ? "" : "[") + o->get_name() + (o->get_required() ? "" : "]");
@@ -50,8 +50,8 @@ void page_command(const CLI::App &cmd, const std::string &path) {
         if (hidden(o) || o->get_name() == "--help" || o->get_name() == "-h,--help") continue;
         std::printf(".TP\n.B %s\n%s\n", roff(option_name(o)).c_str(), roff(o->get_description()).c_str());
     }
-    if (!cmd.get_footer().empty()) std::printf(".PP\n.nf\n%s\n.fi\n", roff(cmd.get_footer()).c_str());
-    for (const CLI::App *sub : commands(cmd)) page_command(*sub, path + " " + sub->get_name());
+    if (!cmd.get_footer().empty() && cmd.get_footer() != top_footer) std::printf(".PP\n.nf\n%s\n.fi\n", roff(cmd.get_footer()).c_str());
+    for (const CLI::App *sub : commands(cmd)) page_command(*sub, path + " " + sub->get_name(), top_footer);
 }
 
 void words_of(const CLI::App &cmd, const std::string &key, std::string &cases) {
@@ -85,7 +85,7 @@ void print_manpage(const CLI::App &app) {
         std::printf(".TP\n.B %s\n%s\n", roff(option_name(o)).c_str(), roff(o->get_description()).c_str());
     }
     std::printf(".SH COMMANDS\n");
-    for (const CLI::App *cmd : commands(app)) page_command(*cmd, "liactl " + cmd->get_name());
+    for (const CLI::App *cmd : commands(app)) page_command(*cmd, "liactl " + cmd->get_name(), app.get_footer());
     std::printf(".SH TEXTS\n%s\n", roff(kTextRules).c_str());
     std::printf(".SH EXIT STATUS\n.nf\n%s\n.fi\n", roff(kExitCodes).c_str());
     std::printf(".SH ENVIRONMENT\n.TP\n.B DECTLIA_PIC_STORAGE\nthe picture folder (default /data/pic_storage)\n"
