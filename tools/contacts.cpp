@@ -339,11 +339,15 @@ std::vector<Contact> read_vcards(std::string_view text) {
     std::optional<Contact> card;
     std::vector<Tel> tels;
     std::string formatted, organisation;
+    // FN and ORG stand in for a missing N only: what was wrong with them counts only then.
+    Contact stand_in;
     bool has_name = false;
     const auto finish = [&] {
         if (!has_name || (card->last.empty() && card->first.empty())) {
             card->last = formatted.empty() ? organisation : formatted;
             card->first.clear();
+            if (card->last.empty())
+                card->problems.insert(card->problems.end(), stand_in.problems.begin(), stand_in.problems.end());
         }
         place_numbers(*card, tels);
         contacts.push_back(std::move(*card));
@@ -366,6 +370,7 @@ std::vector<Contact> read_vcards(std::string_view text) {
             tels.clear();
             formatted.clear();
             organisation.clear();
+            stand_in.problems.clear();
             has_name = false;
             continue;
         }
@@ -382,9 +387,9 @@ std::vector<Contact> read_vcards(std::string_view text) {
                 has_name = true;
             }
         } else if (p->name == "FN") {
-            if (auto v = value_text(*p, *card, "FN")) formatted = trim(components(*v, false)[0]);
+            if (auto v = value_text(*p, stand_in, "FN")) formatted = trim(components(*v, false)[0]);
         } else if (p->name == "ORG") {
-            if (auto v = value_text(*p, *card, "ORG")) organisation = trim(components(*v, true)[0]);
+            if (auto v = value_text(*p, stand_in, "ORG")) organisation = trim(components(*v, true)[0]);
         } else if (p->name == "TEL") {
             if (auto v = value_text(*p, *card, "TEL")) {
                 const std::string number = dial_form(trim(components(*v, false)[0]));

@@ -112,12 +112,18 @@ std::optional<Converted> convert(const std::string &what, const std::string &utf
     return Converted{text.latin9, text.dropped};
 }
 
+// The contact as the report names it, on one line whatever its texts hold.
 std::string shown_name(const Contact &c) {
-    if (!c.last.empty() && !c.first.empty()) return c.last + ", " + c.first;
-    if (!c.last.empty() || !c.first.empty()) return c.last + c.first;
-    for (const std::string *n : {&c.home, &c.office, &c.mobile})
-        if (!n->empty()) return *n;
-    return "(empty)";
+    std::string name;
+    if (!c.last.empty() && !c.first.empty()) name = c.last + ", " + c.first;
+    else if (!c.last.empty() || !c.first.empty()) name = c.last + c.first;
+    else
+        for (const std::string *n : {&c.home, &c.office, &c.mobile})
+            if (name.empty() && !n->empty()) name = *n;
+    if (name.empty()) return "(empty)";
+    for (char &ch : name)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = ' ';
+    return utf8_error(name) ? latin1_to_utf8(name) : name;
 }
 
 // A request record as a handset packs it.
