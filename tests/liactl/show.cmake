@@ -22,6 +22,22 @@ expect_output(phonebook-screen.txt)
 liactl(0 show "${db}" inhome --from 6 --raw)
 expect_output(inhome-raw.txt)
 
+# A name the library cut for the handset keeps its one cut mark on the display.
+string(REPEAT "Ü" 25 long)
+liactl(0 pb add "${db}" --handset 6 --last "${long}" --first Xaver)
+liactl(0 show "${db}" phonebook --handset 6 --screen)
+expect_text("│ Ü ÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜ…  │" "${OUT}")
+if("${OUT}" MATCHES "……")
+  message(FATAL_ERROR "two cut marks on the display:\n${OUT}")
+endif()
+# A new DECT device shows its placeholder name as the handset does; --raw keeps the stored text.
+liactl(0 dev add "${db}" 5 --ipei 0123456785)
+liactl(0 show "${db}" handsets)
+expect_text("\n4  Handset 5 +5 " "${OUT}")
+liactl(0 show "${db}" handsets --raw --json)
+expect_text("\"name\": \"\\$1 5\"" "${OUT}")
+liactl(0 dev remove "${db}" 5)
+
 # Pictures from a folder of their own: a UTF-8 name, a long one and one without a time.
 set(pictures "${dir}/pictures")
 file(WRITE "${pictures}/1710500460-Eingangstür.jpg" "x")
