@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "dectlia.h"
 #include "liactl.hpp"
@@ -475,15 +476,21 @@ Outcome read_list(const ListDef &def, const ShowOptions &o) {
     out.last = std::min(o.to.value_or(c.count), c.count);
     const std::size_t entries = out.last >= out.first ? static_cast<std::size_t>(out.last - out.first + 1) : 1;
     std::vector<std::uint8_t> buffer(entries * def.record_max + 1, 0);
-    // A read marks its calls as read; unless asked to, that is undone, so that showing a list
-    // leaves the database as it was.
-    const bool undo = def.marks_read && !o.mark_read;
-    if (undo) _ifdb_liaSQLCommandExec("BEGIN", nullptr, nullptr);
+    // A read marks its calls as read. Unless asked to, the connection takes no write while it
+    // reads, so that showing a list leaves the database as it was (also a read-only or locked
+    // one): the marking is refused and the records come all the same.
+    const bool unmarked = def.marks_read && !o.mark_read;
+    if (unmarked) _ifdb_liaSQLCommandExec("PRAGMA query_only = ON", nullptr, nullptr);
     const int bytes = def.read(c, out.first, out.last, buffer.data(), out.rows);
-    const auto read_error = connection_error();
-    if (undo) _ifdb_liaSQLCommandExec("ROLLBACK", nullptr, nullptr);
-    const std::string printed = quiet.stop();
-    if (read_error) throw Failure(*read_error);
+    auto read_error = connection_error();
+    if (unmarked && sqlite3_errcode(pdb_mgnt) == SQLITE_READONLY) read_error.reset();  // the refused marking
+    if (unmarked) _ifdb_liaSQLCommandExec("PRAGMA query_only = OFF", nullptr, nullptr);
+    std::string printed = quiet.stop();
+    if (read_error) {
+        if (def.marks_read && o.mark_read && bytes > 0) throw Failure("the calls could not be marked as read: " + *read_error);
+        throw Failure(*read_error);
+    }
+    if (unmarked) printed.clear();  // the executor's line of the refused marking
     if (c.failed) {
         const std::string why = last_error_line(printed);
         throw Failure(std::string("the ") + def.title + " read failed" + (why.empty() ? "" : ": " + why));
