@@ -419,7 +419,7 @@ int show_apps(const ShowOptions &o, const Style &style) {
         // Only the key and the SIP link are selected: passwords, nonces and session keys stay put.
         const int ok = _ifdb_liaSQLCommandExec("SELECT id, SIP_LINK FROM tbl_appdev ORDER BY id", collect_slot, &slots);
         const std::string printed = quiet.stop();
-        if (!ok) throw Failure("the app devices cannot be read: " + last_error_line(printed));
+        if (!ok) fail_on_connection_error("the app devices cannot be read", printed);
         LibraryOutput calls;
         for (const AppSlot &slot : slots) {
             char login[IFDB_APPDEV_VALUE_SIZE] = "";
@@ -428,6 +428,7 @@ int show_apps(const ShowOptions &o, const Style &style) {
             if (!slot.sip_link.empty()) ifdb_liaGetLnameForApp(slot.sip_link.c_str(), found);
             rows.push_back({slot.id, login, slot.sip_link, found});
         }
+        check_connection();
     }
     if (o.json) {
         Json entries = Json::array();
