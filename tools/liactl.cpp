@@ -153,7 +153,10 @@ struct Cli {
             path += " " + next->get_name();
             cmd = next;
         }
-        std::fputs(cmd == &app ? app.help().c_str() : cmd->help(above).c_str(), stdout);
+        // The top's own help: App::help() would show the help of the parsed "help" command.
+        const std::string text = cmd == &app ? app.get_formatter()->make_help(&app, "liactl", CLI::AppFormatMode::Normal)
+                                             : cmd->help(above);
+        std::fputs(text.c_str(), stdout);
         return 0;
     }
 
@@ -228,7 +231,7 @@ struct Cli {
         cmd->add_option("--home", entry.home, "home number");
         cmd->add_option("--office", entry.office, "office number");
         cmd->add_option("--mobile", entry.mobile, "mobile number");
-        cmd->footer(std::string(limits) + "\n" + kTextRules);
+        cmd->footer(std::string(limits) + "\n\n" + kTextRules);
     }
 
     CLI::App *entry_command(CLI::App *parent, const char *name, const char *help, bool positioned) {
