@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "dectlia.h"
+#include "fields.hpp"
 #include "input.hpp"
 #include "liactl.hpp"
 
@@ -307,19 +308,18 @@ void store(const DemoCall &call) {
 
 // Packs the entry as handset 1 sends it (Latin-9), adds it, and shares it with its handsets.
 void add_entry(const DemoEntry &e) {
-    std::vector<std::uint8_t> data(512, 0);
-    int pos = 0;
+    Request request;
     const std::pair<std::uint8_t, const char *> fields[] = {
-        {23, e.last}, {24, e.first}, {19, e.home}, {20, e.office}, {21, e.mobile}};
+        {kLastName, e.last}, {kFirstName, e.first}, {kHome, e.home}, {kOffice, e.office}, {kMobile, e.mobile}};
     for (const auto &[id, text] : fields)
-        if (*text) pos = add_string(pos, data.data(), to_handset(text).latin9.c_str(), id);
+        if (*text) request.field(id, to_handset(text).latin9);
     ListAccessParam param{};
-    param.pu8_Data = data.data();
+    param.pu8_Data = request.data();
     ifdb_liaPBookEntryAdd(1, &param);
     if (param.u8_Result != 1) throw Failure(std::string("the demo entry ") + e.last + " was not added");
     if (*e.share == '\0') return;
-    std::vector<std::uint8_t> share(32, 0);
-    add_string(0, share.data(), e.share, 47);
+    Request share;
+    share.field(kShareWith, e.share);
     ListAccessParam update{};
     update.u8_Position = param.u8_Position;
     update.pu8_Data = share.data();

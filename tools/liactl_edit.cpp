@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "dectlia.h"
+#include "fields.hpp"
 #include "input.hpp"
 #include "liactl.hpp"
 #include "records.hpp"
@@ -86,34 +87,6 @@ std::string local_text(std::time_t t) {
 
 // ---- phonebook requests -----------------------------------------------------------------------
 
-enum : std::uint8_t { kHome = 19, kOffice = 20, kMobile = 21, kLastName = 23, kFirstName = 24, kShareWith = 47 };
-
-// A request record: the given fields in Latin-9, as a handset packs them, closed by 0x00.
-class Request {
-public:
-    void field(std::uint8_t id, const std::string &latin9) {
-        bytes_.resize(pos_ + latin9.size() + 3, 0);
-        pos_ = add_string(pos_, bytes_.data(), latin9.c_str(), id);
-        ++fields_;
-    }
-    int fields() const { return fields_; }
-    // The record, closed; the buffer stays owned by the request.
-    std::uint8_t *data() {
-        bytes_.resize(static_cast<std::size_t>(pos_) + 1, 0);
-        bytes_[static_cast<std::size_t>(pos_)] = 0x00;
-        return bytes_.data();
-    }
-
-private:
-    std::vector<std::uint8_t> bytes_ = std::vector<std::uint8_t>(1, 0);
-    int pos_ = 0;
-    int fields_ = 0;
-};
-
-// What the library keeps of each field: an add stores 29 bytes of names, home and office
-// numbers and 49 of a mobile number; an edit 18 of each.
-constexpr std::size_t kAddText = 29, kAddMobile = 49, kEditText = 18;
-
 // The entry's texts of the command line as fields, checked against what the operation stores;
 // at least one must be given, and an add needs a name or a number that is not empty.
 void entry_fields(Request &request, const EntryOptions &o, bool add) {
@@ -151,9 +124,8 @@ void open_at(const EntryOptions &o) {
                       (count == 1 ? " entry" : " entries") + "; there is no position " + std::to_string(o.position));
 }
 
-std::string handset_digits(const std::string &digits) {
-    if (digits.empty() || digits.size() > 8 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '1' && c <= '8'; }))
+std::string with_digits(const std::string &digits) {
+    if (!handset_digits(digits))
         throw Failure("--with " + digits + ": give the handsets as digits 1 to 8, for example 23", 2);
     return digits;
 }
@@ -299,7 +271,7 @@ int pbook_edit(const EntryOptions &o) {
 
 int pbook_share(const EntryOptions &o) {
     Request request;
-    request.field(kShareWith, handset_digits(o.with));
+    request.field(kShareWith, with_digits(o.with));
     update_at(o, request, "shared");
     say("liactl: shared position " + std::to_string(o.position) + " of handset " + std::to_string(o.handset) +
         " with handset" + (o.with.size() > 1 ? "s " : " ") + o.with);

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include "dectlia.h"
+#include "fields.hpp"
 #include "liactl.hpp"
 #include "records.hpp"
 #include "render.hpp"
@@ -19,23 +20,6 @@ namespace liactl {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// Field ids of the list records.
-enum : std::uint8_t {
-    kDate = 2,
-    kNoMatch = 18,
-    kHome = 19,
-    kOffice = 20,
-    kMobile = 21,
-    kLastName = 23,
-    kFirstName = 24,
-    kFlags = 28,
-    kName = 32,
-    kNumber = 33,
-    kType = 34,
-    kOwn = 44,
-    kNewLetter = 45,
-};
 
 // What one read needs and what it tells besides its records.
 struct Context {

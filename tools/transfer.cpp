@@ -12,6 +12,7 @@
 
 #include "contacts.hpp"
 #include "dectlia.h"
+#include "fields.hpp"
 #include "input.hpp"
 #include "liactl.hpp"
 #include "records.hpp"
@@ -19,11 +20,6 @@
 namespace liactl {
 
 namespace {
-
-enum : std::uint8_t { kHome = 19, kOffice = 20, kMobile = 21, kLastName = 23, kFirstName = 24 };
-
-// What an add stores of each field, in bytes.
-constexpr std::size_t kText = 29, kMobileText = 49;
 
 // ---- export -----------------------------------------------------------------------------------
 
@@ -126,19 +122,6 @@ std::string shown_name(const Contact &c) {
     return utf8_error(name) ? latin1_to_utf8(name) : name;
 }
 
-// A request record as a handset packs it.
-std::vector<std::uint8_t> request(const std::vector<std::pair<std::uint8_t, std::string>> &fields) {
-    std::vector<std::uint8_t> bytes(1, 0);
-    int pos = 0;
-    for (const auto &[id, latin9] : fields) {
-        bytes.resize(static_cast<std::size_t>(pos) + latin9.size() + 3, 0);
-        pos = add_string(pos, bytes.data(), latin9.c_str(), id);
-    }
-    bytes.resize(static_cast<std::size_t>(pos) + 1, 0);
-    bytes[static_cast<std::size_t>(pos)] = 0x00;
-    return bytes;
-}
-
 void statement(const char *sql, const std::string &what) {
     LibraryOutput quiet;
     const int ok = _ifdb_liaSQLCommandExec(sql, nullptr, nullptr);
@@ -147,8 +130,7 @@ void statement(const char *sql, const std::string &what) {
 }
 
 std::string share_digits(const std::string &digits) {
-    if (digits.empty()) return digits;
-    if (digits.size() > 8 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '1' && c <= '8'; }))
+    if (!digits.empty() && !handset_digits(digits))
         throw Failure("--share-with " + digits + ": give the handsets as digits 1 to 8, for example 23", 2);
     return digits;
 }
@@ -198,7 +180,7 @@ int pbook_import(const TransferOptions &o) {
     for (const Contact &c : contacts) {
         const std::string where = "line " + std::to_string(c.line) + ": " + shown_name(c) + ": ";
         std::vector<std::string> reasons = c.problems;
-        std::vector<std::pair<std::uint8_t, std::string>> fields;
+        std::vector<std::pair<std::uint8_t, std::string>> fields;  // what the add request carries
         std::vector<std::string> dropped;
         const struct {
             std::uint8_t id;
@@ -206,11 +188,11 @@ int pbook_import(const TransferOptions &o) {
             const char *what;
             std::size_t max;
             bool number;
-        } kFields[] = {{kLastName, c.last, "last name", kText, false},
-                       {kFirstName, c.first, "first name", kText, false},
-                       {kHome, c.home, "home number", kText, true},
-                       {kOffice, c.office, "office number", kText, true},
-                       {kMobile, c.mobile, "mobile number", kMobileText, true}};
+        } kFields[] = {{kLastName, c.last, "last name", kAddText, false},
+                       {kFirstName, c.first, "first name", kAddText, false},
+                       {kHome, c.home, "home number", kAddText, true},
+                       {kOffice, c.office, "office number", kAddText, true},
+                       {kMobile, c.mobile, "mobile number", kAddMobile, true}};
         for (const auto &f : kFields) {
             if (f.value.empty() || !c.problems.empty()) continue;
             if (const auto converted = convert(f.what, f.value, f.max, f.number, reasons)) {
@@ -231,9 +213,10 @@ int pbook_import(const TransferOptions &o) {
             ++left;
             continue;
         }
-        std::vector<std::uint8_t> data = request(fields);
+        Request request;
+        for (const auto &[id, latin9] : fields) request.field(id, latin9);
         ListAccessParam param{};
-        param.pu8_Data = data.data();
+        param.pu8_Data = request.data();
         {
             LibraryOutput quiet;
             ifdb_liaPBookEntryAdd(o.handset, &param);
