@@ -192,13 +192,18 @@ std::vector<Line> unfold(const std::vector<Line> &lines, std::vector<std::string
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string text(lines[i].text);
         const std::size_t number = lines[i].number;
+        // Whether the value is quoted-printable is known once the line's colon is in (a photo's
+        // base64 value may take thousands of folded lines: no scan per line).
+        std::optional<bool> qp;
         for (;;) {
-            const std::size_t colon = text.find(':');
-            const bool qp = colon != std::string::npos && quoted_printable(std::string_view(text).substr(0, colon));
+            if (!qp) {
+                const std::size_t colon = text.find(':');
+                if (colon != std::string::npos) qp = quoted_printable(std::string_view(text).substr(0, colon));
+            }
             if (i + 1 < lines.size() && !lines[i + 1].text.empty() &&
                 (lines[i + 1].text[0] == ' ' || lines[i + 1].text[0] == '\t')) {
                 text += lines[++i].text.substr(1);
-            } else if (qp && !text.empty() && text.back() == '=' && i + 1 < lines.size()) {
+            } else if (qp.value_or(false) && !text.empty() && text.back() == '=' && i + 1 < lines.size()) {
                 text.pop_back();
                 text += lines[++i].text;
             } else {
