@@ -3,6 +3,7 @@
 #include "input.hpp"
 
 #include <cstdio>
+#include <set>
 
 #include "dectlia.h"
 
@@ -74,11 +75,13 @@ std::string latin1_to_utf8(std::string_view latin1) {
 
 HandsetText to_handset(std::string_view utf8) {
     HandsetText out;
+    std::set<std::string> seen;  // each left-out character is named once
     for (std::size_t at = 0; at < utf8.size();) {
         const CodePoint cp = decode(utf8, at);
         if (!cp.ok) {  // callers check first; a stray byte is dropped, never passed on
-            out.dropped.push_back("byte 0x" + std::string(1, "0123456789abcdef"[static_cast<unsigned char>(utf8[at]) >> 4]) +
-                                  "0123456789abcdef"[utf8[at] & 0x0F]);
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02x", static_cast<unsigned char>(utf8[at]));
+            if (seen.insert(byte).second) out.dropped.push_back(std::string("byte ") + byte);
             ++at;
             continue;
         }
@@ -92,9 +95,7 @@ HandsetText to_handset(std::string_view utf8) {
             } else {
                 name = std::string(utf8.substr(at, cp.length));
             }
-            bool seen = false;
-            for (const std::string &d : out.dropped) seen = seen || d == name;
-            if (!seen) out.dropped.push_back(name);
+            if (seen.insert(name).second) out.dropped.push_back(name);
         } else {
             out.latin9 += static_cast<char>(byte);
         }
