@@ -8,6 +8,16 @@ liactl(0 show "${db}" all)
 expect_output(all.txt)
 liactl(0 show "${db}" door --json)
 expect_output(door.json)
+# Dates are local time with their offset (a POSIX rule, so that no time-zone data is needed):
+# 14:00 UTC in March is 15:00 in Central European Time; in July summer time gives +02:00.
+set(ENV{TZ} "CET-1CEST,M3.5.0,M10.5.0/3")
+liactl(0 show "${db}" door --json)
+expect_text("\"date\": \"2024-03-15T15:00:00\\+01:00\"" "${OUT}")
+liactl(0 calls add "${db}" --type door --number f41 --at @1720000000)
+liactl(0 show "${db}" door --json --to 1)
+expect_text("\"date\": \"2024-07-03T11:46:00\\+02:00\"" "${OUT}")  # caller lists send 00 seconds
+liactl(0 calls delete "${db}" door 1)
+set(ENV{TZ} UTC)
 liactl(0 show "${db}" phonebook)
 expect_output(phonebook.txt)
 # The raw bytes show the cut: 17 bytes of the name and 0x85.
