@@ -185,6 +185,9 @@ DECTLIA_API int parse_hex_number(const uint8_t *pu8_Text, unsigned int *pu32_Val
 
 DECTLIA_API extern const uint8_t THREE_DOT; /* 0x85, marks a cut text */
 
+/* The field width of a name on a handset: a longer name goes as 18 bytes and THREE_DOT. */
+#define IFDB_HANDSET_NAME_WIDTH 19
+
 /* The Latin-9 byte of a code point: U+0000..U+00FF by value, the eight Latin-9 characters
  * beyond them (U+0152, U+0153, U+0160, U+0161, U+0178, U+017D, U+017E, U+20AC) by their bytes;
  * 0x100 for any other. */
@@ -478,14 +481,15 @@ DECTLIA_API int _ifdb_CallbackFuncEntryIndexGet(void *pv_Arg, int n_Columns, cha
  * [45 "1" or "0"][0x00]. Names longer than 18 bytes go as 17 bytes and THREE_DOT, numbers as
  * their first 18 bytes; texts as stored, NULL as empty. Field 45 is "1" where a new initial
  * begins (the first byte of the last name differs, ASCII case aside, from the entry before).
- * The caller provides 106 bytes per position of the window. Writes u8_EntryNum (entries
- * packed), u16_DataLen (bytes packed) and u8_Result, equal to the result: 1, also for a window
- * beyond the list or one that ends before it starts (nothing packed), or 0 when the statement
- * failed (what was packed stays). The handset's view follows the read: a refill holds the ids
- * of the window's first seven entries, and in refill mode u8_EntryId receives the view's last
- * position (0 when nothing was packed). A handset without entries: u8_EntryNum 0, the result
- * that of the count, nothing else changes. A start of 0: nothing is read, u8_EntryNum,
- * u16_DataLen and u8_Result 0, result 0. */
+ * The caller provides IFDB_PBOOK_RECORD_MAX (106) bytes per position of the window. Writes
+ * u8_EntryNum (entries packed), u16_DataLen (bytes packed) and u8_Result, equal to the result:
+ * 1, also for a window beyond the list or one that ends before it starts (nothing packed), or
+ * 0 when the statement failed (what was packed stays). The handset's view follows the read: a
+ * refill holds the ids of the window's first seven entries, and in refill mode u8_EntryId
+ * receives the view's last position (0 when nothing was packed). A handset without entries:
+ * u8_EntryNum 0, the result that of the count, nothing else changes. A start of 0: nothing is
+ * read, u8_EntryNum, u16_DataLen and u8_Result 0, result 0. */
+#define IFDB_PBOOK_RECORD_MAX 106
 DECTLIA_API int ifdb_liaPBookEntryGet(int n_Handset, ListAccessParam *param_listaccess);
 /* Row visitor of the window read over "SELECT * FROM tbl_pbook ..." rows of a handset's list
  * in handset order, pv_Arg the parameter record: counts the row and packs the rows of the

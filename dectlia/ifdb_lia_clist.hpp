@@ -4,28 +4,19 @@
 // Statements are built only from integers; caller numbers and device texts are bound.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "dectlia.h"
 #include "diag.hpp"
+#include "record.hpp"
 
 namespace dectlia::clist {
 
 inline constexpr diag::Module kModule{"dectlia/ifdb_lia_clist"};
 
-// Field ids of a caller-list record.
-inline constexpr std::uint8_t kFieldDate = 2;
-inline constexpr std::uint8_t kFieldNumber = 18;  // a number no phonebook entry holds
-inline constexpr std::uint8_t kFieldHome = 19;
-inline constexpr std::uint8_t kFieldOffice = 20;
-inline constexpr std::uint8_t kFieldMobile = 21;
-inline constexpr std::uint8_t kFieldName = 23;
-inline constexpr std::uint8_t kFieldState = 28;  // VALIDITY then TYPE
-inline constexpr std::uint8_t kFieldZero = 29;
-
-// Width of a caller's name on a handset, and the name buffer it is fitted in.
-inline constexpr int kNameWidth = 19;
+// The name buffer a caller's name is looked up and fitted in.
 inline constexpr std::size_t kNameBuffer = IFDB_CLIST_NAME_BUFFER;
 
 // The phonebook lookups of a caller's last name, in the order they are tried, with the field
@@ -35,21 +26,9 @@ struct NameLookup {
     std::uint8_t field_id;
 };
 inline constexpr NameLookup kNameLookups[] = {
-    {"SELECT LNAME FROM tbl_pbook WHERE HOME=?1", kFieldHome},
-    {"SELECT LNAME FROM tbl_pbook WHERE OFFICE=?1", kFieldOffice},
-    {"SELECT LNAME FROM tbl_pbook WHERE MOBILE=?1", kFieldMobile},
-};
-
-// The six statements of the renumbering, in the order they run.
-inline constexpr const char *kReorganize[] = {
-    "CREATE TABLE tmp_tbl_clist AS SELECT TDATE,CALLERID,DEVICE,VALIDITY,TYPE FROM tbl_clist",
-    "CREATE TABLE tbl_test (ID integer primary key, TDATE text, CALLERID text, DEVICE text,VALIDITY integer, TYPE "
-    "integer)",
-    "INSERT INTO tbl_test(TDATE,CALLERID,DEVICE,VALIDITY,TYPE) SELECT TDATE,CALLERID,DEVICE,VALIDITY,TYPE FROM "
-    "tmp_tbl_clist",
-    "DROP TABLE tbl_clist",
-    "DROP TABLE tmp_tbl_clist",
-    "ALTER TABLE tbl_test RENAME TO tbl_clist",
+    {"SELECT LNAME FROM tbl_pbook WHERE HOME=?1", record::kFieldHome},
+    {"SELECT LNAME FROM tbl_pbook WHERE OFFICE=?1", record::kFieldOffice},
+    {"SELECT LNAME FROM tbl_pbook WHERE MOBILE=?1", record::kFieldMobile},
 };
 
 // Stores one call; 1 stored, 0 refused or failed.

@@ -80,20 +80,13 @@ const char *column(char **values, int n_columns, int index) { return sql::column
 using core::query_int;
 
 // A name as the read sends it: whole up to 18 bytes, else 17 bytes and THREE_DOT.
-int pack_marked(std::uint8_t *data, int pos, std::uint8_t field_id, const char *text) {
-    const std::size_t len = strnlen(text, kReadFieldWidth + 1);
-    if (len <= static_cast<std::size_t>(kReadFieldWidth))
-        return _ifdb_liaDataPack(data, pos, field_id, text, static_cast<int>(len), 0);
-    std::array<char, kReadFieldWidth> marked{};
-    std::memcpy(marked.data(), text, kReadFieldWidth - 1);
-    marked[kReadFieldWidth - 1] = static_cast<char>(THREE_DOT);
-    return _ifdb_liaDataPack(data, pos, field_id, marked.data(), kReadFieldWidth, 0);
+int pack_name(std::uint8_t *data, int pos, std::uint8_t field_id, const char *text) {
+    return record::put_fitted(data, pos, field_id, text, record::kPbookFieldWidth, record::kPbookFieldWidth - 1);
 }
 
 // A number as the read sends it: its first 18 bytes.
-int pack_cut(std::uint8_t *data, int pos, std::uint8_t field_id, const char *text) {
-    const std::size_t len = strnlen(text, kReadFieldWidth);
-    return _ifdb_liaDataPack(data, pos, field_id, text, static_cast<int>(len), 0);
+int pack_number(std::uint8_t *data, int pos, std::uint8_t field_id, const char *text) {
+    return record::put_cut(data, pos, field_id, text, record::kPbookFieldWidth);
 }
 
 // The columns of one row of a handset's list that the read packs.
@@ -128,12 +121,12 @@ void pack_entry(ListAccessParam &param, int position, const EntryRow &row) {
     auto &st = g_state;
     uint8_t *data = param.pu8_Data;
     int pos = param.u16_DataLen;
-    pos = _ifdb_liaDataPack(data, pos, kFieldEntry, "", 0, 0);
-    pos = pack_marked(data, pos, kFieldLastName, row.lname);
-    pos = pack_marked(data, pos, kFieldFirstName, row.fname);
-    pos = pack_cut(data, pos, kFieldHome, row.home);
-    pos = pack_cut(data, pos, kFieldOffice, row.office);
-    pos = pack_cut(data, pos, kFieldMobile, row.mobile);
+    pos = record::put(data, pos, record::kFieldEntry, "");
+    pos = pack_name(data, pos, record::kFieldLastName, row.lname);
+    pos = pack_name(data, pos, record::kFieldFirstName, row.fname);
+    pos = pack_number(data, pos, record::kFieldHome, row.home);
+    pos = pack_number(data, pos, record::kFieldOffice, row.office);
+    pos = pack_number(data, pos, record::kFieldMobile, row.mobile);
 
     if (pst_CurCashView != nullptr) view_slot_update(*pst_CurCashView, param, row.id);
 
@@ -142,7 +135,8 @@ void pack_entry(ListAccessParam &param, int position, const EntryRow &row) {
     if (new_letter) st.sz_LastLetter[0] = row.lname[0];
     if (pst_CurCashView != nullptr) pst_CurCashView->u8_NewLetter = new_letter ? 1 : 0;
 
-    pos = _ifdb_liaDataPack(data, pos, kFieldNewLetter, new_letter ? "1" : "0", 1, 1);
+    pos = record::put(data, pos, record::kFieldNewLetter, new_letter ? "1" : "0");
+    pos = record::end(data, pos);
     param.u16_DataLen = static_cast<uint16_t>(pos);
 }
 
@@ -364,7 +358,7 @@ int letter_search(int handset, ListAccessParam &param) {
     LiaCashView *view = view_of(handset);
     if (view == nullptr) return 0;
     pst_CurCashView = view;
-    if (param.u8_FieldId != kFieldLastName) {
+    if (param.u8_FieldId != record::kFieldLastName) {
         diag::error("Wrong field id\n");
         return 0;
     }

@@ -14,33 +14,19 @@
 
 #include "dectlia.h"
 #include "diag.hpp"
+#include "record.hpp"
 
 namespace dectlia::pbook {
 
 inline constexpr diag::Module kModule{"dectlia/ifdb_lia_pbook"};
 
 // The one handset order of every statement over a handset's list. The entry ID is the last
-// key, so that equal names keep the same order in a read, a lookup and a delete. (A macro as
-// well, so that statement formats can take it in by literal concatenation.)
+// key, so that equal names keep the same order in a read, a lookup and a delete. A macro, so
+// that the statement texts take it in by literal concatenation.
 #define DECTLIA_PBOOK_ORDER_BY "ORDER BY LNAME COLLATE NOCASE ASC, FNAME ASC, ID ASC"
-inline constexpr std::string_view kOrderBy = DECTLIA_PBOOK_ORDER_BY;
 
 inline constexpr int kHandsets = 8;
 inline constexpr int kViewSlots = LIA_CASH_VIEW_SLOTS;
-
-// Field ids of the phonebook records.
-inline constexpr std::uint8_t kFieldHome = 19;
-inline constexpr std::uint8_t kFieldOffice = 20;
-inline constexpr std::uint8_t kFieldMobile = 21;
-inline constexpr std::uint8_t kFieldLastName = 23;
-inline constexpr std::uint8_t kFieldFirstName = 24;
-inline constexpr std::uint8_t kFieldEntry = 35;
-inline constexpr std::uint8_t kFieldNewLetter = 45;
-inline constexpr std::uint8_t kFieldShareAll = 46;
-inline constexpr std::uint8_t kFieldShareOne = 47;
-
-// Width of the name and number fields of a packed entry.
-inline constexpr int kReadFieldWidth = 18;
 
 // Position lookup result when the id is not in the handset's list.
 inline constexpr int kNoPosition = 0xFFFF;

@@ -19,7 +19,7 @@ namespace {
 using Statement = std::array<char, 512>;
 
 // Access rights to share with, from field 46 of a request: at most 18 bytes.
-using RightsText = std::array<char, kReadFieldWidth + 1>;
+using RightsText = std::array<char, record::kPbookFieldWidth + 1>;
 
 // The statements run with the entry id or the handset bound, so that one kept statement serves
 // every entry of a whole-phonebook delete; the text of the delete is still shown as it reads
@@ -202,7 +202,7 @@ void phonebook_copy(int handset, ListAccessParam &param) {
     pst_CurCashView = view;
     RightsText rights{};
     for (RequestReader request(param.pu8_Data); request.id() != 0;) {
-        if (request.id() == kFieldShareAll)
+        if (request.id() == record::kFieldShareAll)
             request.take(rights);
         else
             request.skip();
@@ -232,7 +232,7 @@ void phonebook_share(int handset, ListAccessParam &param) {
     sql::Transaction transaction(pdb_mgnt);
     bool shared = false;
     for (RequestReader request(param.pu8_Data); request.id() != 0;) {
-        if (request.id() != kFieldShareAll) {
+        if (request.id() != record::kFieldShareAll) {
             request.skip();
             continue;
         }

@@ -22,7 +22,7 @@ namespace dectlia::pbook {
 namespace {
 
 // Update values and the access rights of a share: at most 18 bytes and the terminator.
-using FieldText = std::array<char, kReadFieldWidth + 1>;
+using FieldText = std::array<char, record::kPbookFieldWidth + 1>;
 
 constexpr bool is_handset_digit(char c) { return c >= '1' && c <= '8'; }
 
@@ -80,11 +80,11 @@ struct FreeBlock {
 // The field of the entry record that an add request's field id fills; empty for any other id.
 std::span<char> add_target(st_PBookEntryRecord &e, std::uint8_t field_id) {
     switch (field_id) {
-        case kFieldHome: return e.sz_Home;
-        case kFieldOffice: return e.sz_Office;
-        case kFieldMobile: return e.sz_Mobile;
-        case kFieldLastName: return e.sz_LastName;
-        case kFieldFirstName: return e.sz_FirstName;
+        case record::kFieldHome: return e.sz_Home;
+        case record::kFieldOffice: return e.sz_Office;
+        case record::kFieldMobile: return e.sz_Mobile;
+        case record::kFieldLastName: return e.sz_LastName;
+        case record::kFieldFirstName: return e.sz_FirstName;
         default: return {};
     }
 }
@@ -92,11 +92,11 @@ std::span<char> add_target(st_PBookEntryRecord &e, std::uint8_t field_id) {
 // The phonebook field index that an update request's field id sets, or -1.
 int update_index(std::uint8_t field_id) {
     switch (field_id) {
-        case kFieldHome: return PB_HOME;
-        case kFieldOffice: return PB_OFFICE;
-        case kFieldMobile: return PB_MOBILE;
-        case kFieldLastName: return PB_LAST_NAME;
-        case kFieldFirstName: return PB_FIRST_NAME;
+        case record::kFieldHome: return PB_HOME;
+        case record::kFieldOffice: return PB_OFFICE;
+        case record::kFieldMobile: return PB_MOBILE;
+        case record::kFieldLastName: return PB_LAST_NAME;
+        case record::kFieldFirstName: return PB_FIRST_NAME;
         default: return -1;
     }
 }
@@ -221,7 +221,7 @@ int entry_update(int handset, ListAccessParam &param) {
     std::array<FieldText, 8> ppsz_DataString{};
     std::array<bool, 8> given{};
     for (RequestReader request(param.pu8_Data); request.id() != 0;) {
-        if (request.id() == kFieldShareOne) {
+        if (request.id() == record::kFieldShareOne) {
             FieldText &rights = ppsz_DataString[PB_ACCESS_RIGHT];
             request.take(rights);
             kModule.show("ppsz_DataString[PB_ACCESS_RIGHT]", rights.data());
