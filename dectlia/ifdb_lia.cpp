@@ -23,6 +23,27 @@ std::uint8_t u8_SqlCallbackRetValue = 0;
 
 }  // namespace
 
+std::uint8_t callback_byte() noexcept { return u8_SqlCallbackRetValue; }
+void set_callback_byte(std::uint8_t value) noexcept { u8_SqlCallbackRetValue = value; }
+void reset_callback_byte() noexcept { u8_SqlCallbackRetValue = 0; }
+
+const char *table_name(unsigned index) noexcept { return index < 5 ? psz_TABLE[index] : nullptr; }
+
+int last_insert_id(int index) {
+    const char *table = table_name(static_cast<unsigned>(index));
+    if (table == nullptr) return 0;
+    std::array<char, 512> statement{};
+    std::snprintf(statement.data(), statement.size(), "SELECT last_insert_rowid() AS newid FROM %s", table);
+    bool ok = false;
+    return query_int(statement.data(), ok);
+}
+
+bool began(const sql::Transaction &transaction) {
+    if (transaction.active()) return true;
+    if (pdb_mgnt != nullptr) transaction_failed(transaction);
+    return false;
+}
+
 const char *default_db_path() {
     const char *path = std::getenv("DECTLIA_DB");
     return (path != nullptr && *path != '\0') ? path : kDefaultDbPath;
@@ -35,7 +56,7 @@ int command_exec(std::string_view text, sql::Params params, ifdb_RowCallback cal
 
 int exec_result(const sql::Outcome &outcome) {
     if (outcome.ok()) return 1;
-    if (u8_SqlCallbackRetValue == IFDB_SQL_WALK_DONE) return 1;
+    if (callback_byte() == IFDB_SQL_WALK_DONE) return 1;
     std::printf("Error: %s\n", outcome.error.c_str());
     return 0;
 }
@@ -124,11 +145,11 @@ DECTLIA_API int _ifdb_liaSQLCommandExec(const char *psz_SqlCmd, ifdb_RowCallback
                                            sql::Params{}, pfn_Callback, pv_Arg));
 }
 
-DECTLIA_API void _ifdb_SqlCallbackRetValueSet(uint8_t u8_Value) { core::u8_SqlCallbackRetValue = u8_Value; }
+DECTLIA_API void _ifdb_SqlCallbackRetValueSet(uint8_t u8_Value) { core::set_callback_byte(u8_Value); }
 
-DECTLIA_API uint8_t _ifdb_SqlCallbackRetValueGet(void) { return core::u8_SqlCallbackRetValue; }
+DECTLIA_API uint8_t _ifdb_SqlCallbackRetValueGet(void) { return core::callback_byte(); }
 
-DECTLIA_API void _ifdb_SqlCallbackRetValueReset(void) { core::u8_SqlCallbackRetValue = 0; }
+DECTLIA_API void _ifdb_SqlCallbackRetValueReset(void) { core::reset_callback_byte(); }
 
 // Callers outside the library size the destination for the longest value of their statement.
 DECTLIA_API int _ifdb_CallbackFuncRetValueGet(void *pv_Dest, int n_Columns, char **ppsz_Values, char **) {
@@ -137,18 +158,9 @@ DECTLIA_API int _ifdb_CallbackFuncRetValueGet(void *pv_Dest, int n_Columns, char
     return 0;
 }
 
-DECTLIA_API int _ifdb_liaLastInsertIdGet(int n_TableIndex) {
-    const char *table = ifdb_liaTableNameGet(static_cast<unsigned int>(n_TableIndex));
-    if (table == nullptr) return 0;
-    std::array<char, 512> sz_SqlCmd{};
-    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "SELECT last_insert_rowid() AS newid FROM %s", table);
-    bool ok = false;
-    return core::query_int(sz_SqlCmd.data(), ok);
-}
+DECTLIA_API int _ifdb_liaLastInsertIdGet(int n_TableIndex) { return core::last_insert_id(n_TableIndex); }
 
-DECTLIA_API const char *ifdb_liaTableNameGet(unsigned int u32_TableIndex) {
-    return u32_TableIndex < 5 ? psz_TABLE[u32_TableIndex] : nullptr;
-}
+DECTLIA_API const char *ifdb_liaTableNameGet(unsigned int u32_TableIndex) { return core::table_name(u32_TableIndex); }
 
 DECTLIA_API void ifdb_liaResetPhonebooks(void) { core::command_exec("DELETE FROM tbl_pbook"); }
 
