@@ -166,6 +166,18 @@ LiaCashView *current_view(int handset) {
     return view;
 }
 
+int open(int handset, std::uint8_t *count) {
+    LiaCashView *view = current_view(handset);
+    if (view == nullptr) {
+        if (count != nullptr) *count = 0;
+        return 0;
+    }
+    std::memset(view, 0, sizeof *view);  // empty, then in refill mode
+    view->u8_Mode = CASH_VIEW_REFILL;
+    if (count == nullptr) return 0;
+    return entry_count_byte(handset, count);
+}
+
 int entry_count_byte(int handset, std::uint8_t *count) {
     bool ok = false;
     int n = 0;
@@ -433,20 +445,7 @@ using namespace dectlia;
 
 extern "C" {
 
-DECTLIA_API int ifdb_liaPBookOpen(int n_Handset, uint8_t *pu8_Count) {
-    LiaCashView *view = pbook::view_of(n_Handset);
-    if (view == nullptr) {
-        if (pu8_Count != nullptr) *pu8_Count = 0;
-        return 0;
-    }
-    std::memset(view, 0, sizeof *view);
-    pst_CurCashView = view;
-    view->u8_Start = 0;
-    view->u8_End = 0;
-    view->u8_Mode = CASH_VIEW_REFILL;
-    if (pu8_Count == nullptr) return 0;
-    return pbook::entry_count_byte(n_Handset, pu8_Count);
-}
+DECTLIA_API int ifdb_liaPBookOpen(int n_Handset, uint8_t *pu8_Count) { return pbook::open(n_Handset, pu8_Count); }
 
 DECTLIA_API int ifdb_liaPBookEntryNumGet(int n_Handset, uint8_t *pu8_Count) {
     return pbook::entry_count_byte(n_Handset, pu8_Count);

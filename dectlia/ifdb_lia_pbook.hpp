@@ -76,6 +76,11 @@ int cached_slot(const LiaCashView &view, int position);
 // The entries of a handset (full count, not cut to a byte); `ok` receives the statement result.
 int entry_count(int handset, bool &ok);
 
+// Opens a handset's phonebook (the body of ifdb_liaPBookOpen): its view emptied, made current
+// and put in refill mode, then its entries counted into `count` as entry_count_byte does; 0
+// without a count byte, and 0 with the byte 0 for a handset outside 1..8.
+int open(int handset, std::uint8_t *count);
+
 // The count of a handset's entries into a byte (modulo 256; 0 when the count failed or the
 // handset has no view), making its view the current one (the body of ifdb_liaPBookEntryNumGet).
 // 1 when the count was read.
