@@ -1,6 +1,7 @@
-// ifdb_lia.cpp - the database core: the one connection pdb_mgnt, the command executor with
-// the walk-ending callback result byte, the first-column copy, the last insert id, the table
-// names, the wipes of the phonebook and caller list, and the exported placeholders.
+// ifdb_lia.cpp - the database core: opening and closing the one connection (sql::Connection),
+// the command executor with the walk-ending callback result byte, the first-column copy, the
+// last insert id, the table names, the wipes of the phonebook and caller list, and the exported
+// placeholders.
 #include "ifdb_lia.hpp"
 
 #include <array>
@@ -11,7 +12,6 @@
 #include <cstring>
 
 extern "C" {
-struct sqlite3 *pdb_mgnt = nullptr;
 const char *const psz_TABLE[5] = {"tbl_user", "tbl_clist", "tbl_pbook", "tbl_inhomedev", "tbl_dectdev"};
 }
 
@@ -47,6 +47,12 @@ bool began(const sql::Transaction &transaction) {
 const char *default_db_path() {
     const char *path = std::getenv("DECTLIA_DB");
     return (path != nullptr && *path != '\0') ? path : kDefaultDbPath;
+}
+
+sqlite3 *opened_connection() {
+    sql::Connection &connection = sql::Connection::library();
+    if (connection.handle() == nullptr) connection.open(default_db_path());
+    return connection.handle();
 }
 
 int command_exec(std::string_view text, sql::Params params, ifdb_RowCallback callback, void *arg) {
@@ -107,41 +113,17 @@ using namespace dectlia;
 extern "C" {
 
 DECTLIA_API int ifdb_liaInitialize(const char *psz_DbPath) {
-    ifdb_liaDestroy();  // a second open must not leak the first connection
-    if (psz_DbPath == nullptr) return -1;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open(psz_DbPath, &db) != SQLITE_OK) {
-        sqlite3_close(db);  // the handle of a failed open is released, not kept
-        pdb_mgnt = nullptr;
-        return -1;
-    }
-    // The management side writes the same file: a statement that meets its lock waits for it
-    // (up to IFDB_BUSY_TIMEOUT_MS) instead of failing at once. The journal mode stays the file's.
-    sqlite3_busy_timeout(db, IFDB_BUSY_TIMEOUT_MS);
-    pdb_mgnt = db;
-    sql::keep_statements_of(db);
-    return 0;
+    return sql::Connection::library().open(psz_DbPath) ? 0 : -1;
 }
 
-DECTLIA_API struct sqlite3 *ifdb_liaOpenedDBGet(void) {
-    if (pdb_mgnt == nullptr) ifdb_liaInitialize(core::default_db_path());
-    return pdb_mgnt;
-}
+DECTLIA_API struct sqlite3 *ifdb_liaOpenedDBGet(void) { return core::opened_connection(); }
 
-DECTLIA_API void ifdb_liaDestroy(void) {
-    if (pdb_mgnt != nullptr) {
-        // The kept statements go first; close_v2: a statement still open elsewhere (the
-        // host's, on the exported handle) defers the close instead of leaking the connection.
-        sql::release_statements();
-        sqlite3_close_v2(pdb_mgnt);
-        pdb_mgnt = nullptr;
-    }
-}
+DECTLIA_API void ifdb_liaDestroy(void) { sql::Connection::library().close(); }
 
 DECTLIA_API int _ifdb_liaSQLCommandExec(const char *psz_SqlCmd, ifdb_RowCallback pfn_Callback, void *pv_Arg) {
     // The host's texts are prepared per call: the kept statements are the library's own.
     if (pdb_mgnt == nullptr) return 0;
-    return core::exec_result(sql::run_once(pdb_mgnt, psz_SqlCmd ? std::string_view(psz_SqlCmd) : std::string_view(),
+    return core::exec_result(sql::run_host_text(pdb_mgnt, psz_SqlCmd ? std::string_view(psz_SqlCmd) : std::string_view(),
                                            sql::Params{}, pfn_Callback, pv_Arg));
 }
 

@@ -1,8 +1,8 @@
 // ifdb_lia.hpp - internal interface of the database core: the connection, the command
 // executor with bound parameters, and bounded first-column copies for the library's modules.
 //
-// Every module runs its statements through these functions (or sql::run on pdb_mgnt);
-// nothing here formats caller text into SQL.
+// Which module runs its statements through these functions and which through the SQL layer
+// directly is said at the head of sql.hpp; nothing here formats caller text into SQL.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +21,10 @@ inline constexpr diag::Module kModule{"dectlia/ifdb_lia"};
 // Default management database, replaced by the setting DECTLIA_DB when that is set.
 inline constexpr const char *kDefaultDbPath = "/data/mgnt.db";
 const char *default_db_path();
+
+// The library's connection, opened on the default database first when none is open (the body
+// of ifdb_liaOpenedDBGet); NULL when that open failed.
+sqlite3 *opened_connection();
 
 // The command executor with bound parameters: runs `text` on pdb_mgnt, prints "Error: %s\n"
 // on a failure unless the callback result byte holds 101, and returns 1 or 0.
