@@ -76,10 +76,10 @@ int text_copy_visitor(void *arg, int n, char **values, char **) {
 int read_value(const char *column, int id, char *buffer) {
     if (buffer == nullptr) return 0;
     // The column is the library's; the id is bound, so that one kept statement serves every slot.
-    std::array<char, 64> sz_SqlCmd{};
-    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "select %s from tbl_appdev WHERE id=?1", column);
+    std::array<char, 64> statement{};
+    std::snprintf(statement.data(), statement.size(), "select %s from tbl_appdev WHERE id=?1", column);
     CopyTarget target{std::span<char>(buffer, kValueSize)};
-    const bool ok = sql::run(pdb_mgnt, sz_SqlCmd.data(), {std::int64_t{id}}, text_copy_visitor, &target).ok();
+    const bool ok = sql::run(pdb_mgnt, statement.data(), {std::int64_t{id}}, text_copy_visitor, &target).ok();
     if (!ok || !target.row || buffer[0] == '\0') return 0;
     return static_cast<int>(std::strlen(buffer));
 }

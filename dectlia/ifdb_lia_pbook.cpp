@@ -439,6 +439,27 @@ int letter_search(int handset, ListAccessParam &param) {
     return 1;
 }
 
+int total_count(std::uint8_t *total) {
+    std::array<char, 512> statement{};
+    std::snprintf(statement.data(), statement.size(), "SELECT COUNT(ID) AS total FROM %s",
+                  core::table_name(IFDB_TABLE_PBOOK));
+    bool ok = false;
+    const int n = core::query_int(statement.data(), ok);
+    if (total != nullptr) *total = static_cast<std::uint8_t>(n);
+    return ok ? 1 : 0;
+}
+
+void print_current_view() {
+    const LiaCashView *view = pst_CurCashView;
+    if (view == nullptr || view->u8_Start == 0) return;  // an empty view prints nothing
+    for (int i = 0; i < kViewSlots && view->u8_Start + i <= view->u8_End; ++i) {
+        std::array<char, 80> line{};
+        std::snprintf(line.data(), line.size(), "[%d]: u8_EntryIndex[%d] = %d", view->u8_Start + i, i,
+                      view->u8_EntryIndex[i]);
+        kModule.show("sz_Info", line.data());
+    }
+}
+
 }  // namespace dectlia::pbook
 
 using namespace dectlia;
@@ -451,28 +472,11 @@ DECTLIA_API int ifdb_liaPBookEntryNumGet(int n_Handset, uint8_t *pu8_Count) {
     return pbook::entry_count_byte(n_Handset, pu8_Count);
 }
 
-DECTLIA_API int ifdb_liaPBookEntryTotalNumGet(uint8_t *pu8_Total) {
-    std::array<char, 512> statement{};
-    std::snprintf(statement.data(), statement.size(), "SELECT COUNT(ID) AS total FROM %s",
-                  core::table_name(IFDB_TABLE_PBOOK));
-    bool ok = false;
-    const int total = core::query_int(statement.data(), ok);
-    if (pu8_Total != nullptr) *pu8_Total = static_cast<uint8_t>(total);
-    return ok ? 1 : 0;
-}
+DECTLIA_API int ifdb_liaPBookEntryTotalNumGet(uint8_t *pu8_Total) { return pbook::total_count(pu8_Total); }
 
 DECTLIA_API LiaCashView *_ifdb_liaCurHSCashViewGet(int n_Handset) { return pbook::view_of(n_Handset); }
 
-DECTLIA_API void _ifdb_liaPrintCashView(void) {
-    const LiaCashView *view = pst_CurCashView;
-    if (view == nullptr || view->u8_Start == 0) return;  // an empty view prints nothing
-    for (int i = 0; i < pbook::kViewSlots && view->u8_Start + i <= view->u8_End; ++i) {
-        std::array<char, 80> sz_Info{};
-        std::snprintf(sz_Info.data(), sz_Info.size(), "[%d]: u8_EntryIndex[%d] = %d", view->u8_Start + i, i,
-                      view->u8_EntryIndex[i]);
-        pbook::kModule.show("sz_Info", sz_Info.data());
-    }
-}
+DECTLIA_API void _ifdb_liaPrintCashView(void) { pbook::print_current_view(); }
 
 DECTLIA_API char *_ifdb_liaPBookFromHSCreate(int n_Handset, const char *psz_Column) {
     pbook::build_subquery(n_Handset, psz_Column != nullptr ? psz_Column : psz_PBookFields[PB_ID]);

@@ -86,6 +86,13 @@ int open(int handset, std::uint8_t *count);
 // 1 when the count was read.
 int entry_count_byte(int handset, std::uint8_t *count);
 
+// All entries of the phonebook into a byte (modulo 256), the body of
+// ifdb_liaPBookEntryTotalNumGet; 1 when they were counted.
+int total_count(std::uint8_t *total);
+
+// Prints the current view's slots, one diagnostic line each (nothing for an empty view).
+void print_current_view();
+
 // The position of an entry id in the handset's list, or kNoPosition.
 int position_of(int handset, int entry_id);
 
