@@ -1,4 +1,4 @@
-// ifdb_lia.hpp - internal interface of the database core: the connection, the command
+// ifdb_lia.hpp - internal interface of the database core: opening the connection, the command
 // executor with bound parameters, and bounded first-column copies for the library's modules.
 //
 // Which module runs its statements through these functions and which through the SQL layer
