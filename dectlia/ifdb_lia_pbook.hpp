@@ -110,9 +110,10 @@ int position_visitor(void *sought, int n_columns, char **values, char **names);
 void start_row_count(int before);
 // Counts one row of a walk; its position.
 int count_row();
-// The window read's row counter once its rows are in: `seen` as the walk over the whole list
-// would have left it. A read that met no row saw none (0); a window that packed nothing counts
-// the list up to the window's end (`count` of the list, when its statement succeeded).
+// The window read's row counter once its rows are in, as the count-and-walk read leaves it:
+// the position of the last row packed, as counted; 0 after a read that met no row; after a
+// window that packed nothing (and a statement that succeeded), the list's `count` up to the
+// window's end `last`, the rows that walk would have seen.
 void settle_row_counter(bool met_rows, bool packed, bool succeeded, int count, int last);
 // Leaves the subquery text of the handset's ids (as _ifdb_liaPBookFromHSCreate builds it for
 // "ID"), which a read built its walk from.
