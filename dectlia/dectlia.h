@@ -148,6 +148,31 @@ DECTLIA_API void ifdb_liaEntryDelete(uintptr_t u_Arg1, uintptr_t u_Arg2);
 /* Writers are not told the buffer's size: the caller provides room for every byte it asks for.
  * Readers stop only at a zero byte. Text bytes pass as they are (0x80..0xFF included). */
 
+/* The field ids of the lists' records and of the phonebook requests; each read and request
+ * below says which it packs or takes. */
+enum {
+    IFDB_FIELD_DATE = 2,            /* twelve digits, day first: calls, pictures */
+    IFDB_FIELD_UNKNOWN_NUMBER = 18, /* a caller's number that no phonebook entry holds */
+    IFDB_FIELD_HOME = 19,
+    IFDB_FIELD_OFFICE = 20,
+    IFDB_FIELD_MOBILE = 21,
+    IFDB_FIELD_LAST_NAME = 23,      /* also the caller's name in the caller lists */
+    IFDB_FIELD_FIRST_NAME = 24,
+    IFDB_FIELD_CALL_STATE = 28,     /* VALIDITY then TYPE */
+    IFDB_FIELD_ZERO = 29,           /* the constant "0" of a call */
+    IFDB_FIELD_NAME = 32,           /* device and picture name */
+    IFDB_FIELD_IDENTIFIER = 33,     /* EXT, CALLCODE or a picture's identifier */
+    IFDB_FIELD_TYPE = 34,
+    IFDB_FIELD_ENTRY = 35,          /* empty; opens a phonebook entry */
+    IFDB_FIELD_OWN_ENTRY = 44,      /* "1" for the reading handset's own device */
+    IFDB_FIELD_NEW_LETTER = 45,
+    IFDB_FIELD_SHARE_ALL = 46,      /* handsets to share every entry with */
+    IFDB_FIELD_SHARE_ONE = 47,      /* handsets to share one entry with */
+    IFDB_FIELD_DOOR_NAME = 56,
+    IFDB_FIELD_DOOR_CODE = 57,
+    IFDB_FIELD_DOOR_CAMERA = 58
+};
+
 /* Writes [u8_FieldId][psz_Text][0x00] at pu8_Buffer + n_Pos (a NULL text as the empty one) and
  * returns the position after it, n_Pos + length + 2. */
 DECTLIA_API int add_string(int n_Pos, uint8_t *pu8_Buffer, const char *psz_Text, uint8_t u8_FieldId);

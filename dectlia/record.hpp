@@ -2,8 +2,9 @@
 // texts are fitted or cut to, the record maxima, and the one routine that fits a text to a
 // field with the cut mark.
 //
-// Every module packs and reads its records with these names; the maxima a caller sizes its
-// buffers by are the public IFDB_*_RECORD_MAX, checked here against the widths they come from.
+// Every module packs and reads its records with these names. The field ids and the maxima a
+// caller sizes its buffers by are public (IFDB_FIELD_*, IFDB_*_RECORD_MAX); the maxima are
+// checked here against the widths they come from.
 #pragma once
 
 #include <cstddef>
@@ -15,27 +16,27 @@
 
 namespace dectlia::record {
 
-// ---- field ids ---------------------------------------------------------------------------------
-inline constexpr std::uint8_t kFieldDate = 2;            // twelve digits, day first (calls, pictures)
-inline constexpr std::uint8_t kFieldUnknownNumber = 18;  // a caller's number no phonebook entry holds
-inline constexpr std::uint8_t kFieldHome = 19;
-inline constexpr std::uint8_t kFieldOffice = 20;
-inline constexpr std::uint8_t kFieldMobile = 21;
-inline constexpr std::uint8_t kFieldLastName = 23;  // also the caller's name in the caller lists
-inline constexpr std::uint8_t kFieldFirstName = 24;
-inline constexpr std::uint8_t kFieldCallState = 28;  // VALIDITY then TYPE
-inline constexpr std::uint8_t kFieldZero = 29;       // the constant "0" of a call
-inline constexpr std::uint8_t kFieldName = 32;       // device and picture name
-inline constexpr std::uint8_t kFieldIdentifier = 33;  // EXT, CALLCODE or a picture's identifier
-inline constexpr std::uint8_t kFieldType = 34;
-inline constexpr std::uint8_t kFieldEntry = 35;      // empty; opens a phonebook entry
-inline constexpr std::uint8_t kFieldOwnEntry = 44;   // the reading handset's own device
-inline constexpr std::uint8_t kFieldNewLetter = 45;
-inline constexpr std::uint8_t kFieldShareAll = 46;   // handsets to share every entry with
-inline constexpr std::uint8_t kFieldShareOne = 47;   // handsets to share one entry with
-inline constexpr std::uint8_t kFieldDoorName = 56;
-inline constexpr std::uint8_t kFieldDoorCode = 57;
-inline constexpr std::uint8_t kFieldDoorCamera = 58;
+// ---- field ids (the public IFDB_FIELD_* of dectlia.h, as bytes) --------------------------------
+inline constexpr std::uint8_t kFieldDate = IFDB_FIELD_DATE;
+inline constexpr std::uint8_t kFieldUnknownNumber = IFDB_FIELD_UNKNOWN_NUMBER;
+inline constexpr std::uint8_t kFieldHome = IFDB_FIELD_HOME;
+inline constexpr std::uint8_t kFieldOffice = IFDB_FIELD_OFFICE;
+inline constexpr std::uint8_t kFieldMobile = IFDB_FIELD_MOBILE;
+inline constexpr std::uint8_t kFieldLastName = IFDB_FIELD_LAST_NAME;
+inline constexpr std::uint8_t kFieldFirstName = IFDB_FIELD_FIRST_NAME;
+inline constexpr std::uint8_t kFieldCallState = IFDB_FIELD_CALL_STATE;
+inline constexpr std::uint8_t kFieldZero = IFDB_FIELD_ZERO;
+inline constexpr std::uint8_t kFieldName = IFDB_FIELD_NAME;
+inline constexpr std::uint8_t kFieldIdentifier = IFDB_FIELD_IDENTIFIER;
+inline constexpr std::uint8_t kFieldType = IFDB_FIELD_TYPE;
+inline constexpr std::uint8_t kFieldEntry = IFDB_FIELD_ENTRY;
+inline constexpr std::uint8_t kFieldOwnEntry = IFDB_FIELD_OWN_ENTRY;
+inline constexpr std::uint8_t kFieldNewLetter = IFDB_FIELD_NEW_LETTER;
+inline constexpr std::uint8_t kFieldShareAll = IFDB_FIELD_SHARE_ALL;
+inline constexpr std::uint8_t kFieldShareOne = IFDB_FIELD_SHARE_ONE;
+inline constexpr std::uint8_t kFieldDoorName = IFDB_FIELD_DOOR_NAME;
+inline constexpr std::uint8_t kFieldDoorCode = IFDB_FIELD_DOOR_CODE;
+inline constexpr std::uint8_t kFieldDoorCamera = IFDB_FIELD_DOOR_CAMERA;
 
 // ---- widths ------------------------------------------------------------------------------------
 // The cut mark that ends a text cut to its field (THREE_DOT).

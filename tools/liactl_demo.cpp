@@ -229,7 +229,8 @@ void add_entry(const DemoEntry &e) {
     std::vector<std::uint8_t> data(512, 0);
     int pos = 0;
     const std::pair<std::uint8_t, const char *> fields[] = {
-        {23, e.last}, {24, e.first}, {19, e.home}, {20, e.office}, {21, e.mobile}};
+        {IFDB_FIELD_LAST_NAME, e.last}, {IFDB_FIELD_FIRST_NAME, e.first}, {IFDB_FIELD_HOME, e.home},
+        {IFDB_FIELD_OFFICE, e.office},   {IFDB_FIELD_MOBILE, e.mobile}};
     for (const auto &[id, text] : fields)
         if (*text) pos = add_string(pos, data.data(), handset_text(text, "demo entry").c_str(), id);
     ListAccessParam param{};
@@ -238,7 +239,7 @@ void add_entry(const DemoEntry &e) {
     if (param.u8_Result != 1) throw Failure(std::string("the demo entry ") + e.last + " was not added");
     if (*e.share == '\0') return;
     std::vector<std::uint8_t> share(32, 0);
-    add_string(0, share.data(), e.share, 47);
+    add_string(0, share.data(), e.share, IFDB_FIELD_SHARE_ONE);
     ListAccessParam update{};
     update.u8_Position = param.u8_Position;
     update.pu8_Data = share.data();

@@ -84,7 +84,14 @@ std::string local_text(std::time_t t) {
 
 // ---- phonebook requests -----------------------------------------------------------------------
 
-enum : std::uint8_t { kHome = 19, kOffice = 20, kMobile = 21, kLastName = 23, kFirstName = 24, kShareWith = 47 };
+enum : std::uint8_t {
+    kHome = IFDB_FIELD_HOME,
+    kOffice = IFDB_FIELD_OFFICE,
+    kMobile = IFDB_FIELD_MOBILE,
+    kLastName = IFDB_FIELD_LAST_NAME,
+    kFirstName = IFDB_FIELD_FIRST_NAME,
+    kShareWith = IFDB_FIELD_SHARE_ONE
+};
 
 // A request record: the given fields in Latin-9, as a handset packs them, closed by 0x00.
 class Request {
