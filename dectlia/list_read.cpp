@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ifdb_lia.hpp"
+#include "sql.hpp"
 #include "text.hpp"
 
 namespace dectlia::list_read {

@@ -10,7 +10,6 @@
 
 #include "dectlia.h"
 #include "record.hpp"
-#include "sql.hpp"
 
 namespace dectlia::list_read {
 
