@@ -31,29 +31,37 @@ inline constexpr NameLookup kNameLookups[] = {
     {"SELECT LNAME FROM tbl_pbook WHERE MOBILE=?1", record::kFieldMobile},
 };
 
-// Stores one call; 1 stored, 0 refused or failed.
+// Stores one call (VALIDITY the entry's digit, TYPE, the date as decimal text).
+// Returns 1 stored, 0 refused (a VALIDITY that is no digit) or failed.
+// Prints the insert with its values on standard error; the executor's line on a failure.
 int add(const st_liaCallerListEntry &entry);
 
-// Number of entries of a list id (1..4 by TYPE, 6 new missed calls, 7 all); 0 for any other
-// id or a failed statement. Counts of any size.
+// Counts the entries of a list id (1..4 by TYPE, 6 new missed calls, 7 all), of any size.
+// Returns the count; 0 for any other id or a failed statement.
+// Prints the statement and the count as diagnostic lines; the executor's line on a failure.
 int entry_count(int list_id);
 
 // Deletes the entry at `position` of list `type` (1..4, 255 all calls), or the whole list, and
-// renumbers the table in the same transaction. Results as the exported deletes.
+// renumbers the table in the same transaction.
+// Returns the delete's result as the exported deletes give it; 0 when nothing was kept.
+// Prints the delete as a trace line; the executor's line on a failure.
 int delete_entry(int position, int type);
 int delete_all(int type);
 
-// Renumbers tbl_clist 1..N in its row order, atomically (joining an open transaction); 1 when
-// the table was rebuilt, 0 when nothing changed.
+// Renumbers tbl_clist 1..N in its row order, atomically (joining an open transaction).
+// Returns 1 when the table was rebuilt, 0 when nothing changed.
 int reorganize();
 
-// Reads the window first..last of `query` into `buffer`; the number of all rows goes to `count`.
-// The packed calls not yet read are marked as read after the walk, in one write transaction
-// (none when all were read); a marking that fails is printed and leaves the records as packed.
+// Reads the window first..last of `query` into `buffer`. The packed calls not yet read are
+// marked as read after the walk, in one write transaction (none when all were read).
+// Returns the bytes written. Writes the number of all rows to `count`.
+// Prints the executor's line when the query or the marking fails (the records stay as packed).
 int read(std::string_view query, int first, int last, std::uint8_t *buffer, int *count);
 
-// Finds the last name of the phonebook entry holding `number` (the executor's result of the
-// last query run). `name` has kNameBuffer bytes and is empty on entry.
+// Finds the last name of the phonebook entry holding `number`, trying home, office, mobile.
+// Returns the executor's result of the last query run (1 without a number).
+// Writes the name into `name` (kNameBuffer bytes, empty on entry) and the matching field id to
+// `field_id`, which stays as it was without a match.
 int search_last_name(const char *number, char *name, int *field_id);
 
 }  // namespace dectlia::clist
