@@ -175,7 +175,8 @@ public:
                 sqlite3_reset(lookup_[i]);
                 if (name[0] != '\0') id = 19 + i;
             }
-            if (std::strlen(name) > 19) name[18] = static_cast<char>(0x85), name[19] = '\0';
+            constexpr std::size_t kWidth = IFDB_HANDSET_NAME_WIDTH;
+            if (std::strlen(name) > kWidth) name[kWidth - 1] = static_cast<char>(0x85), name[kWidth] = '\0';
             pos = put_field(buffer, pos, 23, name, static_cast<int>(std::strlen(name)));
             pos = put_field(buffer, pos, static_cast<uint8_t>(id), number, static_cast<int>(std::strlen(number)));
             sqlite3_bind_int64(mark_, 1, sqlite3_column_int64(list_, 0));
@@ -222,9 +223,10 @@ inline const char *text(sqlite3_stmt *stmt, int column) {
 
 // A name of up to 19 bytes whole, a longer one as 18 bytes and THREE_DOT.
 inline int fitted(uint8_t *buffer, int pos, uint8_t id, const char *name) {
-    const int n = static_cast<int>(strnlen(name, 20));
-    if (n <= 19) return put_field(buffer, pos, id, name, n);
-    pos = put_field(buffer, pos, id, name, 19);
+    constexpr int kWidth = IFDB_HANDSET_NAME_WIDTH;
+    const int n = static_cast<int>(strnlen(name, kWidth + 1));
+    if (n <= kWidth) return put_field(buffer, pos, id, name, n);
+    pos = put_field(buffer, pos, id, name, kWidth);
     buffer[pos - 2] = 0x85;
     return pos;
 }
