@@ -97,6 +97,12 @@ DECTLIA_API int ifdb_liaInitialize(const char *psz_DbPath) {
     // The management side writes the same file: a statement that meets its lock waits for it
     // (up to IFDB_BUSY_TIMEOUT_MS) instead of failing at once. The journal mode stays the file's.
     sqlite3_busy_timeout(db, IFDB_BUSY_TIMEOUT_MS);
+    // The library's statements write their literals in double quotes (TYPE="1",
+    // SCOPESCREEN="yes"). An SQLite built without double-quoted strings reads those as column
+    // names and fails the statement, so this connection takes them as literals whatever the
+    // build's default, in statements and in schema changes alike.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
     pdb_mgnt = db;
     sql::keep_statements_of(db);
     return 0;

@@ -86,8 +86,10 @@ const std::vector<Operation> &writes() {
         v.push_back(write(
             "DectUpdate", [] { return long{ifdb_liaUpdateDectDevEntry(2, 32, "Flur")}; }, is_zero, true));
         v.push_back(silent("DectReset", ifdb_liaResetDECTDevicelist));
-        v.push_back(silent("DectStatusAll", [] { ifdb_liaDectDevStatusSetAll(0); }));
-        v.push_back(silent("DectStatus", [] { ifdb_liaDectDevStatusSet(1, 0); }));
+        v.push_back(write(
+            "DectStatusAll", [] { return long{ifdb_liaDectDevStatusSetAll(0)}; }, is_zero, true));
+        v.push_back(write(
+            "DectStatus", [] { return long{ifdb_liaDectDevStatusSet(1, 0)}; }, is_zero, true));
         v.push_back(silent("PhonebookWipe", ifdb_liaResetPhonebooks, true));
         v.push_back(silent("CallerListWipe", ifdb_liaResetCallerlist, true));
 
