@@ -100,7 +100,9 @@ DECTLIA_API extern const char *const psz_TABLE[5];
  * _DDL on), whatever the SQLite build's default: the caller-list reads, deletes and
  * reorganization (TYPE="1"), the in-home device lists and counts and the intercom phones of the
  * internal names list (KINDOF="DOOR", SCOPESCREEN="yes", EXT LIKE "f3_%") depend on it, and
- * so does any statement of the host's written the same way. */
+ * so does any statement of the host's written the same way. The connection syncs with
+ * synchronous EXTRA, so that a write reported done survives a power cut right after it, in a
+ * file with a rollback journal as in a WAL file. */
 DECTLIA_API int ifdb_liaInitialize(const char *psz_DbPath);
 /* pdb_mgnt, opened first when no connection is held: the file named by the setting DECTLIA_DB,
  * else "/data/mgnt.db". NULL when that open failed. */

@@ -103,6 +103,13 @@ DECTLIA_API int ifdb_liaInitialize(const char *psz_DbPath) {
     // build's default, in statements and in schema changes alike.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
+    // A write the library reports as done must outlive a power cut right after it. In a file
+    // with a rollback journal, the commit is the journal's deletion, and only EXTRA syncs that
+    // deletion to the folder (with FULL, the journal can come back and take the commit back);
+    // in a WAL file, EXTRA syncs the WAL at every commit whatever the build's WAL default. The
+    // setting is this connection's alone. When it cannot be set (a file that is no database),
+    // the statements that follow report what is wrong.
+    sql::run_once(db, "PRAGMA synchronous = EXTRA");
     pdb_mgnt = db;
     sql::keep_statements_of(db);
     return 0;

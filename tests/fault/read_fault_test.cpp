@@ -92,6 +92,8 @@ Operation pbook_window(const std::string &name, int (*read)(int, ListAccessParam
             [](const Observed &ref, const Observed &got, After) { return judge_pbook(ref, got); }};
 }
 
+}  // namespace
+
 const std::vector<Operation> &reads() {
     static const std::vector<Operation> ops = [] {
         std::vector<Operation> v;
@@ -249,6 +251,8 @@ const std::vector<Operation> &reads() {
     }();
     return ops;
 }
+
+namespace {
 
 class ReadFault : public ::testing::TestWithParam<std::tuple<std::size_t, Fault>> {};
 

@@ -73,6 +73,8 @@ Operation pbook_request(const std::string &name, void (*call)(int, ListAccessPar
             idempotent};
 }
 
+}  // namespace
+
 const std::vector<Operation> &writes() {
     static const std::vector<Operation> ops = [] {
         std::vector<Operation> v;
@@ -155,6 +157,8 @@ const std::vector<Operation> &writes() {
     }();
     return ops;
 }
+
+namespace {
 
 class WriteFault : public ::testing::TestWithParam<std::tuple<std::size_t, Fault>> {};
 
