@@ -9,8 +9,8 @@
 //     read only marks the calls of its list as read);
 //   - a handset's phonebook edit touches only entries in that handset's list;
 //   - counts equal a count by plain SQL;
-//   - a handset's view holds, right after a read, the ids at its positions, and between reads
-//     only ids that read showed;
+//   - a handset's view holds, right after a read of its entries, the ids at their positions,
+//     and between reads only ids that read showed;
 //   - every read writes within the buffer the header asks for (exact allocations).
 #include <sqlite3.h>
 #include <unistd.h>
@@ -206,7 +206,10 @@ Report phonebook_read(Input &in, bool search) {
     const int result = search ? ifdb_liaPBookEntryBeginningWithLetterSearch(h, &p) : ifdb_liaPBookEntryGet(h, &p);
     FUZZ_CHECK(p.u16_DataLen <= buffer.size());
     if (!valid(h)) return {Report::Read};
-    if (result == 1) {
+    if (result == 1 && list_of(h).empty()) {
+        // A handset without entries: the read leaves the view as it was.
+        FUZZ_CHECK(view_ids(h) == before && p.u8_EntryNum == 0);
+    } else if (result == 1) {
         check_view_exact(h);
         if (!search) {
             const long long n = static_cast<long long>(list_of(h).size());
