@@ -294,7 +294,7 @@ typedef struct {
     uint32_t u32_Type;        /* call type */
     char sz_Device[44];       /* device text, up to its zero or all 44 bytes; for a door call its name or "dontcare" */
     const char *psz_CallerId; /* caller number; for a door call the door's extension */
-    uint32_t u32_Date;        /* Unix time of the call, stored as a signed value */
+    uint32_t u32_Date;        /* Unix time of the call (UTC), stored as its unsigned decimal text */
 } st_liaCallerListEntry;
 
 /* Stores one call: TDATE the decimal u32_Date, CALLERID and DEVICE as given, VALIDITY and TYPE;
@@ -337,7 +337,12 @@ DECTLIA_API int _ifdb_liaCallerlistReorganize(void);
  * a door call, its device text or, when that is "dontcare", the door's name found by
  * ifdb_liaSearchDoorname, goes in Latin-9 (converted when UTF-8); any other call takes the
  * last name of the phonebook entry that holds the number, as stored. Every packed entry, and
- * only those, is marked as read (VALIDITY 1). NULL columns read as empty texts. The number is
+ * only those, is marked as read (VALIDITY 1), after the walk and in one write transaction: one
+ * commit per read, none when every packed entry was read already; field 28 shows the VALIDITY
+ * from before the read. A marking that fails (the database locked by another writer) prints the
+ * executor's line and changes nothing; the records are given all the same. TDATE is read as a
+ * 64-bit time, so calls after 2038-01-19 03:14:07 UTC show their own date. NULL columns read
+ * as empty texts. The number is
  * packed cut to IFDB_CLIST_NUMBER_MAX bytes and the name to 19 characters, so that no record is
  * longer than IFDB_CLIST_RECORD_MAX bytes (with one-digit VALIDITY and TYPE at most 45 bytes
  * plus the number): a caller provides (last - first + 1) * IFDB_CLIST_RECORD_MAX bytes.

@@ -1,19 +1,25 @@
 // ifdb_lia_clist.cpp - the caller lists in tbl_clist: storing a call, counting a list, deleting
 // one entry or a whole list with the renumbering that follows, and the five window reads that
-// name each caller (phonebook or door) and mark what they deliver as read.
+// name each caller (phonebook or door) and mark what they deliver as read, in one write.
 //
 // Caller numbers and device texts are bound, never put into SQL. The renumbering runs in one
-// transaction and drops the old table only once its complete copy exists.
+// transaction and drops the old table only once its complete copy exists. Call times are
+// unsigned 32-bit Unix times, stored as their decimal text and read back with 64 bits.
 #include "ifdb_lia_clist.hpp"
 
 #include <array>
+#include <cctype>
+#include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "device_list.hpp"
 #include "ifdb_lia.hpp"
@@ -157,10 +163,26 @@ void two_digits(char *at, int value) {
     at[1] = static_cast<char>('0' + value % 10);
 }
 
+// The Unix time of a TDATE text, read with 64 bits: a call stored as an unsigned 32-bit time
+// (2038-01-19 03:14:08 UTC and later) keeps its own date. The reading is that of to_int
+// (leading blanks, a sign, the digits; no digits give 0) without its cap at the int range for
+// times after the epoch; negative texts, which only the management side writes, are read as
+// to_int reads them, down to its lowest value.
+std::int64_t call_time(const char *text) {
+    if (text == nullptr) return 0;
+    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    if (*text == '-') return core::to_int(text);
+    if (*text == '+') ++text;
+    constexpr std::int64_t kMax = INT64_MAX / 10 - 9;  // room for one more digit
+    std::int64_t value = 0;
+    for (; *text >= '0' && *text <= '9' && value <= kMax; ++text) value = value * 10 + (*text - '0');
+    return value;
+}
+
 // Day, month, two-digit year, hour, minute and "00" of a Unix time, in local time. Values of
 // two digits are written directly; a year before 0 (a negative remainder) is formatted.
-void format_date(int seconds, std::span<char> out) {
-    const std::time_t when = seconds;
+void format_date(std::int64_t seconds, std::span<char> out) {
+    const std::time_t when = static_cast<std::time_t>(seconds);
     std::tm local{};
     if (localtime_r(&when, &local) == nullptr) {
         core::copy_bounded(out, "000000000000");
@@ -200,11 +222,6 @@ void door_name(const char *device, const char *ext, std::span<char> name) {
     text::fit_name(name, kNameWidth);
 }
 
-// The entry's ID is bound, so that one kept statement marks every entry.
-void mark_read(const char *id) {
-    core::command_exec(stmt::kMarkRead, {std::int64_t{std::strtoll(id, nullptr, 10)}});
-}
-
 // The columns of a "select *" row of tbl_clist that a packed entry takes, NULL as "".
 struct CallRow {
     const char *id, *date, *caller, *device, *validity;
@@ -224,12 +241,51 @@ bool call_row(sql::Query &row, CallRow &call) {
     return row.ok();
 }
 
-// Packs one entry of the window and marks it as read.
-void pack(ifdb_ReadCursor &cursor, const CallRow &call) {
+// The packed calls of one read that are not read yet, marked as read (VALIDITY 1) in one write
+// transaction once the walk has ended: one commit for the whole window, and none when every
+// packed call was read already. The transaction begins at the first such call, while the walk
+// still holds its read of the table, so that no other writer can delete or renumber calls
+// between the walk and the marking: the IDs marked are those of the rows that were packed.
+// A marking that fails (the database is locked, or fails under it) is printed as the executor
+// prints a failure and changes nothing; the read still gives its records.
+class Marking {
+public:
+    void note(const CallRow &call) {
+        if (std::strcmp(call.validity, "1") == 0 || failed_) return;
+        if (!transaction_) {
+            transaction_.emplace(pdb_mgnt);
+            if (!transaction_->active()) {
+                core::transaction_failed(*transaction_);
+                failed_ = true;
+                return;
+            }
+        }
+        ids_.push_back(std::strtoll(call.id, nullptr, 10));
+    }
+
+    // Runs after the walk's statement is reset. The entry's ID is bound, so that one kept
+    // statement marks every entry.
+    void finish() {
+        if (!transaction_ || failed_) return;
+        for (const std::int64_t id : ids_) {
+            core::command_exec(stmt::kMarkRead, {id});
+            if (!transaction_->held()) return;  // nothing is kept: the guard rolls back
+        }
+        if (transaction_->commit() != SQLITE_OK) core::transaction_failed(*transaction_);
+    }
+
+private:
+    std::optional<sql::Transaction> transaction_;
+    std::vector<std::int64_t> ids_;
+    bool failed_ = false;
+};
+
+// Packs one entry of the window; `marking` takes it when it is still to be marked as read.
+void pack(ifdb_ReadCursor &cursor, const CallRow &call, Marking &marking) {
     const int type = call.type;
 
     std::array<char, 46> sz_Date{};
-    format_date(core::to_int(call.date), sz_Date);
+    format_date(call_time(call.date), sz_Date);
     cursor.n_Pos = add_string(cursor.n_Pos, cursor.pu8_Buffer, sz_Date.data(), kFieldDate);
 
     std::array<char, 24> sz_State{};  // two ints of any value
@@ -249,7 +305,7 @@ void pack(ifdb_ReadCursor &cursor, const CallRow &call) {
     cursor.n_Pos = add_string(cursor.n_Pos, cursor.pu8_Buffer, sz_Name.data(), kFieldName);
     device_list::add_bounded(cursor, call.caller, static_cast<std::uint8_t>(field_id));
 
-    mark_read(call.id);
+    marking.note(call);
     device_list::end_record(cursor);
 }
 
@@ -260,8 +316,10 @@ int add(const st_liaCallerListEntry &entry) {
     if (digit < '0' || digit > '9') return 0;
     const int validity = digit - '0';
     const std::string_view device(entry.sz_Device, strnlen(entry.sz_Device, sizeof entry.sz_Device));
+    // The time as the unsigned number it is: calls from 2038-01-19 03:14:08 UTC on are stored
+    // with ten digits like those before, and sort after them.
     std::array<char, 16> date{};
-    std::snprintf(date.data(), date.size(), "%d", static_cast<std::int32_t>(entry.u32_Date));
+    std::snprintf(date.data(), date.size(), "%" PRIu32, entry.u32_Date);
 
     kModule.say_text("Add Caller List: ",
                      shown_insert(date.data(), entry.psz_CallerId, device, validity, entry.u32_Type).c_str());
@@ -320,6 +378,7 @@ int reorganize() { return renumber().result; }
 int read(std::string_view query, int first, int last, std::uint8_t *buffer, int *count) {
     tzset();  // the process's current time zone, as localtime would take it
     ifdb_ReadCursor cursor{0, buffer, 0, first, last, 1};
+    Marking marking;
     {
         // The walk always runs to the end, counting every row; only the rows of the window
         // are read and packed. Its failure is reported as the executor reports it.
@@ -328,12 +387,13 @@ int read(std::string_view query, int first, int last, std::uint8_t *buffer, int 
         while (rows.next()) {
             if (device_list::in_window(cursor)) {
                 if (!call_row(rows, call)) break;  // the query failed: reported below
-                pack(cursor, call);
+                pack(cursor, call, marking);
             }
             ++cursor.n_Index;
         }
         if (pdb_mgnt != nullptr) core::exec_result(rows.outcome());
     }
+    marking.finish();
     *count = cursor.n_Index - 1;
     return cursor.n_Pos;
 }

@@ -69,6 +69,8 @@ int delete_all(int type);
 int reorganize();
 
 // Reads the window first..last of `query` into `buffer`; the number of all rows goes to `count`.
+// The packed calls not yet read are marked as read after the walk, in one write transaction
+// (none when all were read); a marking that fails is printed and leaves the records as packed.
 int read(std::string_view query, int first, int last, std::uint8_t *buffer, int *count);
 
 // Finds the last name of the phonebook entry holding `number` (the executor's result of the

@@ -1,12 +1,18 @@
 // Caller lists: storing calls, counts by list id, deletes with renumbering (also over work
 // tables left by an interrupted renumbering, and with a step that fails), the window reads with
 // phonebook and door names, marking as read, and the generic table counts.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -148,14 +154,14 @@ TEST_F(ClistTest, StoreBindsTheCallerTextsAndKeepsTheValuesAsGiven) {
     entry.u32_Type = 4;
     std::memset(entry.sz_Device, 'D', sizeof entry.sz_Device);  // all 44 bytes, no terminator
     entry.psz_CallerId = hostile.c_str();
-    entry.u32_Date = 0xFFFFFFFFu;  // stored as the signed value
+    entry.u32_Date = 0xFFFFFFFFu;  // the last second a call can have, stored unsigned
     Capture cap;
     ASSERT_EQ(ifdb_liaAddCallerListEntry(&entry), 1);
     cap.stop();
     EXPECT_EQ(rows("SELECT ID, TDATE, typeof(TDATE), CALLERID, DEVICE, VALIDITY, TYPE FROM tbl_clist"),
-              (Rows{{"1", "-1", "text", hostile, std::string(44, 'D'), "0", "4"}}));
+              (Rows{{"1", "4294967295", "text", hostile, std::string(44, 'D'), "0", "4"}}));
     EXPECT_EQ(value("SELECT COUNT(*) FROM sqlite_master WHERE name='tbl_pbook'"), "1");
-    EXPECT_NE(cap.err().find("VALUES('-1','" + hostile + "','" + std::string(44, 'D') + "',0,4)"), std::string::npos)
+    EXPECT_NE(cap.err().find("VALUES('4294967295','" + hostile + "','" + std::string(44, 'D') + "',0,4)"), std::string::npos)
         << cap.err();
     EXPECT_EQ(ifdb_liaAddCallerListEntry(nullptr), 0);
 }
@@ -632,26 +638,83 @@ TEST_F(ClistTest, WindowsPackTheirEntriesAndCountTheList) {
 
 TEST_F(ClistTest, DatesAreLocalTime) {
     const struct {
-        long long tdate;
+        const char *tdate;
+        long long seconds;  // the time the text stands for
         const char *text;
     } cases[] = {
-        {kMarch5, "050315140700"},   // 14:07:33 CET
-        {kJuly1, "010715120000"},    // 12:00 CEST
-        {946681199, "311299235900"}, // the last minute of 1999
-        {-1, "010170005900"},
-        {2147483647, "190138041400"},
+        {"1425560853", kMarch5, "050315140700"},  // 14:07:33 CET
+        {"1435744800", kJuly1, "010715120000"},   // 12:00 CEST
+        {"946681199", 946681199, "311299235900"}, // the last minute of 1999
+        {"2147483647", 2147483647, "190138041400"},
+        // Texts of the management side: negative ones and those without digits read as before
+        // (down to the lowest int), later times with their own date.
+        {"-1", -1, "010170005900"},
+        {"-2147483649", -2147483648LL, "131201214500"},
+        {"abc", 0, "010170010000"},
+        {"2147483708", 2147483708, "190138041500"},
+        {" 4000017600", 4000017600LL, "021096140000"},
+        {"4294967296", 4294967296LL, "070206072800"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tdate);
         exec("DELETE FROM tbl_clist");
-        call(c.tdate, "1", 2);
+        exec(std::string("INSERT INTO tbl_clist(TDATE,CALLERID,DEVICE,VALIDITY,TYPE) VALUES('") + c.tdate +
+             "','1','',0,2)");
         // The same text as localtime gives in the zone.
-        const std::time_t t = static_cast<std::time_t>(c.tdate);
+        const std::time_t t = static_cast<std::time_t>(c.seconds);
         char local[16];
         std::strftime(local, sizeof local, "%d%m%y%H%M00", std::localtime(&t));
         EXPECT_STREQ(local, c.text);
         EXPECT_EQ(read_all().substr(0, 14), field(2, c.text));
     }
+}
+
+// Calls around both limits of a 32-bit time: stored as the decimal text of the unsigned value
+// (those before 2038 exactly as ever), read newest first with their own local date, and deleted
+// by the position a read shows them at.
+TEST_F(ClistTest, CallTimesAroundBothLimitsStoreSortShowAndDelete) {
+    const struct {
+        std::uint32_t date;
+        const char *text;  // field 2 in the fixed zone
+    } calls[] = {
+        // oldest first; the caller number is "c" and the index
+        {0u, "010170010000"},          {1u, "010170010000"},          {2147483647u, "190138041400"},
+        {2147483648u, "190138041400"}, {2147558400u, "200138010000"}, {4000017600u, "021096140000"},
+        {4294967295u, "070206072800"},
+    };
+    const std::size_t n = std::size(calls);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = (k * 3) % n;  // stored out of order
+        const std::string number = "c" + std::to_string(i);
+        st_liaCallerListEntry entry{};
+        entry.u8_Validity = '1';
+        entry.u32_Type = CLIST_TYPE_MISSED;
+        entry.psz_CallerId = number.c_str();
+        entry.u32_Date = calls[i].date;
+        Capture quiet;
+        ASSERT_EQ(ifdb_liaAddCallerListEntry(&entry), 1);
+    }
+    std::string newest_first;
+    for (std::size_t i = n; i-- > 0;) {
+        const std::string number = "c" + std::to_string(i);
+        EXPECT_EQ(value("SELECT TDATE FROM tbl_clist WHERE CALLERID='" + number + "'"), std::to_string(calls[i].date));
+        newest_first += record(calls[i].text, "11", "", 18, number);
+    }
+    EXPECT_EQ(read_all(), newest_first);
+    EXPECT_EQ(read_all(ifdb_liaMissedCallslistReadByIndex), newest_first);
+
+    const auto numbers = [&] {
+        std::string all;
+        for (const auto &row : rows("SELECT CALLERID FROM tbl_clist ORDER BY TDATE DESC")) all += row[0];
+        return all;
+    };
+    Capture quiet;
+    EXPECT_EQ(ifdb_liaDeleteCallerListEntry(1, CLIST_TYPE_MISSED), 1);  // the call of 2106
+    EXPECT_EQ(numbers(), "c5c4c3c2c1c0");
+    EXPECT_EQ(ifdb_liaDeleteCallerListEntry(3, CLIST_DELETE_ALL), 1);  // the first second after 2038-01-19 03:14:07
+    EXPECT_EQ(numbers(), "c5c4c2c1c0");
+    EXPECT_EQ(ifdb_liaDeleteCallerListEntry(5, CLIST_DELETE_ALL), 1);  // the epoch
+    EXPECT_EQ(numbers(), "c5c4c2c1");
 }
 
 TEST_F(ClistTest, ReadMarksWhatItPacksAsRead) {
@@ -673,6 +736,120 @@ TEST_F(ClistTest, ReadMarksWhatItPacksAsRead) {
                               record("050315140700", "11", "", 18, "2") + record("050315140700", "11", "", 18, "1"));
     EXPECT_EQ(counted(6), 0);
     EXPECT_EQ(value("SELECT group_concat(VALIDITY) FROM tbl_clist"), "1,1,1,1");
+}
+
+// Commits on the library's connection while the counter lives.
+class Commits {
+public:
+    Commits() { sqlite3_commit_hook(pdb_mgnt, count, &n_); }
+    ~Commits() { sqlite3_commit_hook(pdb_mgnt, nullptr, nullptr); }
+    Commits(const Commits &) = delete;
+    Commits &operator=(const Commits &) = delete;
+    int n() const { return n_; }
+
+private:
+    static int count(void *n) {
+        ++*static_cast<int *>(n);
+        return 0;
+    }
+    int n_ = 0;
+};
+
+// A read marks the calls it packs that were not read yet, all in one commit, and commits
+// nothing when there are none; the records show each call as it was before the read.
+TEST_F(ClistTest, AReadMarksItsCallsInOneCommitAndNoneWhenAllWereRead) {
+    const struct {
+        const char *before;  // VALIDITY of the six missed calls, newest first
+        int first, last;
+        int commits;
+        const char *after;
+    } cases[] = {
+        {"000000", 1, 5, 1, "111110"}, {"011111", 1, 5, 1, "111111"}, {"111111", 1, 5, 0, "111111"},
+        {"111110", 1, 5, 0, "111110"}, {"000000", 7, 9, 0, "000000"}, {"000000", 6, 6, 1, "000001"},
+        {"121010", 1, 6, 1, "111111"},  // a VALIDITY of the host's other than 0 and 1 is marked as ever
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << " " << c.first << ".." << c.last);
+        exec("DELETE FROM tbl_clist");
+        for (int i = 0; i < 6; ++i) call(kMarch5 - 60 * i, "n" + std::to_string(i), 1, c.before[i] - '0');
+        std::string expected;
+        for (int i = c.first - 1; i < c.last && i < 6; ++i) {
+            const std::string date = "05031514" + std::string(1, '0') + std::to_string(7 - i) + "00";  // 14:07, 14:06, ...
+            expected += record(date, std::string(1, c.before[i]) + "1", "", 18, "n" + std::to_string(i));
+        }
+        const int new_before = counted(CLIST_LIST_NEW_MISSED);
+        std::string out;
+        int count = 0;
+        Commits commits;
+        read(ifdb_liaMissedCallslistReadByIndex, c.first, c.last, out, count);
+        EXPECT_EQ(commits.n(), c.commits);
+        EXPECT_EQ(out, expected);
+        EXPECT_EQ(count, 6);
+        std::string after;
+        for (const auto &row : rows("SELECT VALIDITY FROM tbl_clist ORDER BY TDATE DESC")) after += row[0];
+        EXPECT_EQ(after, c.after);
+        const int marked = static_cast<int>(std::count(c.before, c.before + 6, '0') - std::count(c.after, c.after + 6, '0'));
+        EXPECT_EQ(counted(CLIST_LIST_NEW_MISSED), new_before - marked);
+    }
+}
+
+// Inside a transaction of the host the marking joins it: the host's commit is the one commit.
+TEST_F(ClistTest, InTheHostsTransactionTheReadCommitsNothingOfItsOwn) {
+    call(kMarch5, "1", 1, 0);
+    call(kMarch5 + 1, "2", 1, 0);
+    Commits commits;
+    exec("BEGIN");
+    read_all();
+    EXPECT_EQ(commits.n(), 0);
+    exec("COMMIT");
+    EXPECT_EQ(commits.n(), 1);
+    EXPECT_EQ(value("SELECT group_concat(VALIDITY) FROM tbl_clist"), "1,1");
+}
+
+// The management side holds the write lock all the while a read runs: the read still gives
+// its records and count, prints one line for the marking it could not do and marks nothing;
+// the next read marks the calls.
+TEST_F(ClistTest, AReadThatCannotMarkItsCallsStillGivesThem) {
+    call(kMarch5, "1", 1, 0);
+    call(kMarch5 + 60, "2", 1, 0);
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // A connection of its own, never the library's.
+        sqlite3 *db = nullptr;
+        char byte = 1;
+        if (sqlite3_open(db_path_.c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE tbl_dectdev SET STATUS=0", nullptr, nullptr, nullptr) != SQLITE_OK)
+            _exit(2);
+        if (write(ready[1], &byte, 1) != 1 || ::read(release[0], &byte, 1) != 1) _exit(3);
+        _exit(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 4);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the other writer could not take its lock";
+
+    std::vector<uint8_t> buf(4 * IFDB_CLIST_RECORD_MAX, 0xEE);
+    int count = -1;
+    Capture cap;
+    const int written = ifdb_liaMissedCallslistReadByIndex(1, 1, 5, buf.data(), 0, &count);
+    cap.stop();
+    EXPECT_EQ(write(release[1], &byte, 1), 1);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other writer failed";
+
+    EXPECT_EQ(bytes(buf.data(), static_cast<std::size_t>(written > 0 ? written : 0)),
+              record("050315140800", "01", "", 18, "2") + record("050315140700", "01", "", 18, "1"));
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(cap.out(), "Error: database is locked\n");
+    EXPECT_EQ(value("SELECT group_concat(VALIDITY) FROM tbl_clist"), "0,0");
+    read_all(ifdb_liaMissedCallslistReadByIndex);
+    EXPECT_EQ(value("SELECT group_concat(VALIDITY) FROM tbl_clist"), "1,1");
 }
 
 TEST_F(ClistTest, EachReadTakesItsOwnType) {

@@ -46,26 +46,32 @@ const CallList &call_list(const std::string &name) {
     throw Failure("there is no caller list " + name, 2);
 }
 
-// "YYYY-MM-DD HH:MM[:SS]" in local time, or "@" and a Unix time; empty is now.
+// "YYYY-MM-DD HH:MM[:SS]" in local time, or "@" and a Unix time; empty is now. A call record
+// holds an unsigned 32-bit Unix time: any other time is refused, never stored cut.
 std::time_t call_time(const std::string &at) {
     if (at.empty()) return std::time(nullptr);
+    long long when = 0;
+    bool parsed = false;
     if (at[0] == '@') {
         char *end = nullptr;
         errno = 0;
-        const long long value = std::strtoll(at.c_str() + 1, &end, 10);
-        if (errno == 0 && end != at.c_str() + 1 && *end == '\0' && value >= 0 && value <= 0xFFFFFFFFLL)
-            return static_cast<std::time_t>(value);
+        when = std::strtoll(at.c_str() + 1, &end, 10);
+        parsed = errno == 0 && end != at.c_str() + 1 && *end == '\0';
     } else {
         std::tm tm{};
         const char *end = strptime(at.c_str(), "%Y-%m-%d %H:%M", &tm);
         if (end != nullptr && *end == ':') end = strptime(end, ":%S", &tm);
         if (end != nullptr && *end == '\0') {
             tm.tm_isdst = -1;
-            const std::time_t t = std::mktime(&tm);
-            if (t != static_cast<std::time_t>(-1)) return t;
+            when = std::mktime(&tm);
+            parsed = true;
         }
     }
-    throw Failure("--at " + at + ": give the time as \"YYYY-MM-DD HH:MM\" (local time) or as @ and a Unix time", 2);
+    if (!parsed)
+        throw Failure("--at " + at + ": give the time as \"YYYY-MM-DD HH:MM\" (local time) or as @ and a Unix time", 2);
+    if (when < 0 || when > 0xFFFFFFFFLL)
+        throw Failure("--at " + at + ": a call time lies from 1970-01-01 00:00:00 to 2106-02-07 06:28:15 UTC", 2);
+    return static_cast<std::time_t>(when);
 }
 
 std::string local_text(std::time_t t) {

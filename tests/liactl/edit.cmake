@@ -29,6 +29,14 @@ liactl(0 calls delete "${db}" all --all)
 liactl(0 show "${db}" all)
 expect_text("^All calls, handset 1: no entries\n$" "${OUT}")
 
+# The first and the last second a call can have; the later sorts first.
+liactl(0 calls add "${db}" --number 70 --at @0)
+liactl(0 calls add "${db}" --number 2106 --at "2106-02-07 06:28:15")
+expect_text("at 2106-02-07 06:28:15" "${OUT}")
+liactl(0 show "${db}" all)
+expect_text("1  07.02.06 06:28  new  [^\n]* 2106 [^\n]*\n2  01.01.70 00:00  new  [^\n]* 70 " "${OUT}")
+liactl(0 calls delete "${db}" all --all)
+
 # Handset 3 adds an entry (UTF-8 in, Latin-9 stored, UTF-8 out), edits a shared one, shares its
 # own with handset 2 and deletes it again; handset 2 keeps its share.
 liactl(0 pb add "${db}" --handset 3 --last "Özil" --first Mesut --mobile 0170)

@@ -1,0 +1,634 @@
+// write_cost_ops.cpp - the operations of the write-cost table, each run on a fresh management
+// database through a counting VFS with a commit hook on the library's connection.
+//
+// The VFS passes every call on to the platform's default one and counts xSync; it is the
+// default VFS only while the library's connection is open for one measurement.
+#include "write_cost.hpp"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+#include "dectlia.h"
+#include "schema.hpp"
+
+namespace dectlia::write_cost {
+namespace {
+
+// ---- the counting VFS ----------------------------------------------------------------------
+
+int g_syncs = 0;
+int g_commits = 0;
+
+struct CountingFile {
+    sqlite3_file base;
+    sqlite3_file *real;  // the default VFS's file, right behind this record
+};
+
+sqlite3_file *real_of(sqlite3_file *file) { return reinterpret_cast<CountingFile *>(file)->real; }
+
+int file_close(sqlite3_file *f) {
+    sqlite3_file *real = real_of(f);
+    return real->pMethods != nullptr ? real->pMethods->xClose(real) : SQLITE_OK;
+}
+int file_read(sqlite3_file *f, void *buf, int n, sqlite3_int64 at) {
+    return real_of(f)->pMethods->xRead(real_of(f), buf, n, at);
+}
+int file_write(sqlite3_file *f, const void *buf, int n, sqlite3_int64 at) {
+    return real_of(f)->pMethods->xWrite(real_of(f), buf, n, at);
+}
+int file_truncate(sqlite3_file *f, sqlite3_int64 size) { return real_of(f)->pMethods->xTruncate(real_of(f), size); }
+int file_sync(sqlite3_file *f, int flags) {
+    ++g_syncs;
+    return real_of(f)->pMethods->xSync(real_of(f), flags);
+}
+int file_size(sqlite3_file *f, sqlite3_int64 *size) { return real_of(f)->pMethods->xFileSize(real_of(f), size); }
+int file_lock(sqlite3_file *f, int level) { return real_of(f)->pMethods->xLock(real_of(f), level); }
+int file_unlock(sqlite3_file *f, int level) { return real_of(f)->pMethods->xUnlock(real_of(f), level); }
+int file_reserved(sqlite3_file *f, int *out) { return real_of(f)->pMethods->xCheckReservedLock(real_of(f), out); }
+int file_control(sqlite3_file *f, int op, void *arg) { return real_of(f)->pMethods->xFileControl(real_of(f), op, arg); }
+int file_sector(sqlite3_file *f) { return real_of(f)->pMethods->xSectorSize(real_of(f)); }
+int file_characteristics(sqlite3_file *f) { return real_of(f)->pMethods->xDeviceCharacteristics(real_of(f)); }
+int file_shm_map(sqlite3_file *f, int page, int size, int extend, void volatile **out) {
+    return real_of(f)->pMethods->xShmMap(real_of(f), page, size, extend, out);
+}
+int file_shm_lock(sqlite3_file *f, int offset, int n, int flags) {
+    return real_of(f)->pMethods->xShmLock(real_of(f), offset, n, flags);
+}
+void file_shm_barrier(sqlite3_file *f) { real_of(f)->pMethods->xShmBarrier(real_of(f)); }
+int file_shm_unmap(sqlite3_file *f, int remove) { return real_of(f)->pMethods->xShmUnmap(real_of(f), remove); }
+int file_fetch(sqlite3_file *f, sqlite3_int64 at, int n, void **out) {
+    return real_of(f)->pMethods->xFetch(real_of(f), at, n, out);
+}
+int file_unfetch(sqlite3_file *f, sqlite3_int64 at, void *p) {
+    return real_of(f)->pMethods->xUnfetch(real_of(f), at, p);
+}
+
+// The methods of a wrapped file, of the version its real file has (SQLite asks only for the
+// methods of that version).
+sqlite3_io_methods methods_of(int version) {
+    sqlite3_io_methods m{};
+    m.iVersion = version;
+    m.xClose = file_close;
+    m.xRead = file_read;
+    m.xWrite = file_write;
+    m.xTruncate = file_truncate;
+    m.xSync = file_sync;
+    m.xFileSize = file_size;
+    m.xLock = file_lock;
+    m.xUnlock = file_unlock;
+    m.xCheckReservedLock = file_reserved;
+    m.xFileControl = file_control;
+    m.xSectorSize = file_sector;
+    m.xDeviceCharacteristics = file_characteristics;
+    if (version >= 2) {
+        m.xShmMap = file_shm_map;
+        m.xShmLock = file_shm_lock;
+        m.xShmBarrier = file_shm_barrier;
+        m.xShmUnmap = file_shm_unmap;
+    }
+    if (version >= 3) {
+        m.xFetch = file_fetch;
+        m.xUnfetch = file_unfetch;
+    }
+    return m;
+}
+
+const sqlite3_io_methods kMethods[] = {methods_of(1), methods_of(2), methods_of(3)};
+
+sqlite3_vfs *real_vfs(sqlite3_vfs *vfs) { return static_cast<sqlite3_vfs *>(vfs->pAppData); }
+
+int vfs_open(sqlite3_vfs *vfs, const char *name, sqlite3_file *file, int flags, int *out_flags) {
+    auto *counting = reinterpret_cast<CountingFile *>(file);
+    counting->base.pMethods = nullptr;
+    counting->real = reinterpret_cast<sqlite3_file *>(counting + 1);
+    const int rc = real_vfs(vfs)->xOpen(real_vfs(vfs), name, counting->real, flags, out_flags);
+    if (rc == SQLITE_OK && counting->real->pMethods != nullptr) {
+        int version = counting->real->pMethods->iVersion;
+        version = version < 1 ? 1 : version > 3 ? 3 : version;
+        counting->base.pMethods = &kMethods[version - 1];
+    }
+    return rc;
+}
+int vfs_delete(sqlite3_vfs *vfs, const char *name, int sync_dir) {
+    if (sync_dir) ++g_syncs;
+    return real_vfs(vfs)->xDelete(real_vfs(vfs), name, sync_dir);
+}
+int vfs_access(sqlite3_vfs *vfs, const char *name, int flags, int *out) {
+    return real_vfs(vfs)->xAccess(real_vfs(vfs), name, flags, out);
+}
+int vfs_full_pathname(sqlite3_vfs *vfs, const char *name, int n, char *out) {
+    return real_vfs(vfs)->xFullPathname(real_vfs(vfs), name, n, out);
+}
+void *vfs_dl_open(sqlite3_vfs *vfs, const char *name) { return real_vfs(vfs)->xDlOpen(real_vfs(vfs), name); }
+void vfs_dl_error(sqlite3_vfs *vfs, int n, char *out) { real_vfs(vfs)->xDlError(real_vfs(vfs), n, out); }
+void (*vfs_dl_sym(sqlite3_vfs *vfs, void *lib, const char *sym))(void) {
+    return real_vfs(vfs)->xDlSym(real_vfs(vfs), lib, sym);
+}
+void vfs_dl_close(sqlite3_vfs *vfs, void *lib) { real_vfs(vfs)->xDlClose(real_vfs(vfs), lib); }
+int vfs_randomness(sqlite3_vfs *vfs, int n, char *out) { return real_vfs(vfs)->xRandomness(real_vfs(vfs), n, out); }
+int vfs_sleep(sqlite3_vfs *vfs, int us) { return real_vfs(vfs)->xSleep(real_vfs(vfs), us); }
+int vfs_current_time(sqlite3_vfs *vfs, double *out) { return real_vfs(vfs)->xCurrentTime(real_vfs(vfs), out); }
+int vfs_last_error(sqlite3_vfs *vfs, int n, char *out) {
+    return real_vfs(vfs)->xGetLastError != nullptr ? real_vfs(vfs)->xGetLastError(real_vfs(vfs), n, out) : 0;
+}
+int vfs_current_time64(sqlite3_vfs *vfs, sqlite3_int64 *out) {
+    return real_vfs(vfs)->xCurrentTimeInt64(real_vfs(vfs), out);
+}
+
+// Makes the counting VFS the default one for its lifetime, over the default of before.
+class CountingVfs {
+public:
+    CountingVfs() {
+        real_ = sqlite3_vfs_find(nullptr);
+        vfs_.iVersion = 2;
+        vfs_.szOsFile = static_cast<int>(sizeof(CountingFile)) + real_->szOsFile;
+        vfs_.mxPathname = real_->mxPathname;
+        vfs_.zName = "dectlia-write-cost";
+        vfs_.pAppData = real_;
+        vfs_.xOpen = vfs_open;
+        vfs_.xDelete = vfs_delete;
+        vfs_.xAccess = vfs_access;
+        vfs_.xFullPathname = vfs_full_pathname;
+        vfs_.xDlOpen = vfs_dl_open;
+        vfs_.xDlError = vfs_dl_error;
+        vfs_.xDlSym = vfs_dl_sym;
+        vfs_.xDlClose = vfs_dl_close;
+        vfs_.xRandomness = vfs_randomness;
+        vfs_.xSleep = vfs_sleep;
+        vfs_.xCurrentTime = vfs_current_time;
+        vfs_.xGetLastError = vfs_last_error;
+        vfs_.xCurrentTimeInt64 = real_->iVersion >= 2 && real_->xCurrentTimeInt64 != nullptr ? vfs_current_time64 : nullptr;
+        if (vfs_.xCurrentTimeInt64 == nullptr) vfs_.iVersion = 1;
+        registered_ = sqlite3_vfs_register(&vfs_, 1) == SQLITE_OK;
+    }
+    ~CountingVfs() {
+        if (!registered_) return;
+        sqlite3_vfs_register(real_, 1);
+        sqlite3_vfs_unregister(&vfs_);
+    }
+    CountingVfs(const CountingVfs &) = delete;
+    CountingVfs &operator=(const CountingVfs &) = delete;
+    bool ok() const { return registered_; }
+
+private:
+    sqlite3_vfs *real_ = nullptr;
+    sqlite3_vfs vfs_{};
+    bool registered_ = false;
+};
+
+int count_commit(void *) {
+    ++g_commits;
+    return 0;  // the commit goes ahead
+}
+
+// ---- a fresh database -------------------------------------------------------------------------
+
+// A temporary folder, removed with its files at the end of the scope.
+class TempDir {
+public:
+    TempDir() {
+        const char *tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dectlia-write-cost-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Standard output and standard error go to /dev/null for the length of the scope: the
+// library's trace lines are not part of the table.
+class Quiet {
+public:
+    Quiet() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null < 0) return;
+        out_ = dup(STDOUT_FILENO);
+        err_ = dup(STDERR_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        close(null);
+    }
+    ~Quiet() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        if (out_ >= 0) dup2(out_, STDOUT_FILENO), close(out_);
+        if (err_ >= 0) dup2(err_, STDERR_FILENO), close(err_);
+    }
+    Quiet(const Quiet &) = delete;
+    Quiet &operator=(const Quiet &) = delete;
+
+private:
+    int out_ = -1, err_ = -1;
+};
+
+// A small installation: DECT devices, in-home devices with doors, a phonebook of five entries
+// that handsets 1 to 3 share, calls of every type (new and read), app slots and accounts.
+constexpr const char *kRows =
+    "INSERT INTO tbl_dectdev VALUES(1,'11','0011223344',1,'Mobilteil 1',1,1);"
+    "INSERT INTO tbl_dectdev VALUES(2,'12','00AABBCCDD',2,'Küche',0,1);"
+    "INSERT INTO tbl_dectdev VALUES(3,'13','0102030405',1,'Büro',1,2);"
+    "INSERT INTO tbl_inhomedev VALUES(NULL,'f5','DOOR','Hoftor','d5','yes','yes','yes');"
+    "INSERT INTO tbl_inhomedev VALUES(NULL,'f6','DOOR','Garage','d6','yes','yes','no');"
+    "INSERT INTO tbl_inhomedev VALUES(NULL,'f7','PHONE','Werkstatt','d7','yes','yes','no');"
+    "INSERT INTO tbl_inhomedev VALUES(NULL,'f8','SWITCH','Pumpe','**303','yes','yes','no');"
+    "INSERT INTO tbl_inhomedev VALUES(NULL,'f9','LASTDOOR','Keller','**302','yes','yes','no');"
+    "INSERT INTO tbl_pbook VALUES(NULL,'Meyer','Eva','0301234','','','1',NULL);"
+    "INSERT INTO tbl_pbook VALUES(NULL,'Adler','Jan','','0401234','','12',NULL);"
+    "INSERT INTO tbl_pbook VALUES(NULL,'Zander','Ute','','','0171234','2',NULL);"
+    "INSERT INTO tbl_pbook VALUES(NULL,'Bauer','Max','0309999','','','123',NULL);"
+    "INSERT INTO tbl_pbook VALUES(NULL,'Kurz','Ida','0305555','','','13',NULL);"
+    "INSERT INTO tbl_clist VALUES(NULL,'1700000100','0301234','HS1',0,1);"
+    "INSERT INTO tbl_clist VALUES(NULL,'1700000200','0401234','HS1',1,1);"
+    "INSERT INTO tbl_clist VALUES(NULL,'1700000300','0171234','HS2',0,1);"
+    "INSERT INTO tbl_clist VALUES(NULL,'1700000400','0309999','HS1',0,2);"
+    "INSERT INTO tbl_clist VALUES(NULL,'1700000500','0305555','HS1',1,2);"
+    "INSERT INTO tbl_clist VALUES(NULL,'1700000600','0301234','HS2',0,3);"
+    "INSERT INTO tbl_clist VALUES(NULL,'1700000700','0309999','HS1',0,3);"
+    "INSERT INTO tbl_clist VALUES(NULL,'1700000800','f5','dontcare',0,4);"
+    "INSERT INTO tbl_clist VALUES(NULL,'1700000900','f6','Garage',0,4);"
+    "INSERT INTO tbl_clist VALUES(NULL,'1700001000','0307777','HS1',0,5);"
+    "INSERT INTO tbl_appdev VALUES(NULL,'pw1','n1','k1','app_1',1,'sip:1',NULL);"
+    "INSERT INTO tbl_appdev VALUES(NULL,'pw2','n2','k2','app_2',0,'sip:2',NULL);"
+    "INSERT INTO tbl_user VALUES(NULL,'admin','old-admin',255,'123456789');"
+    "INSERT INTO tbl_user VALUES(NULL,'guest','old-guest',1,'1');";
+
+std::string make_database(const std::string &path) {
+    sqlite3 *db = nullptr;
+    std::string error;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) error = "cannot create " + path;
+    char *message = nullptr;
+    // Made in one go without syncs: only what the library does afterwards is measured.
+    if (error.empty() && (sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, &message) != SQLITE_OK ||
+                          sqlite3_exec(db, schema::kSql, nullptr, nullptr, &message) != SQLITE_OK ||
+                          sqlite3_exec(db, kRows, nullptr, nullptr, &message) != SQLITE_OK ||
+                          sqlite3_exec(db, "COMMIT", nullptr, nullptr, &message) != SQLITE_OK))
+        error = message != nullptr ? message : "the rows could not be written";
+    sqlite3_free(message);
+    sqlite3_close(db);
+    return error;
+}
+
+// ---- the operations ---------------------------------------------------------------------------
+
+using Call = std::function<void()>;
+
+struct Operation {
+    const char *text;
+    bool changes_rows;
+    Call run;
+    Call prepare = {};  // library calls that bring the state the operation starts from
+};
+
+// Room for any record or list that an operation below writes.
+std::uint8_t g_buffer[64 * 1024];
+
+using ClistRead = int (*)(int, int, int, uint8_t *, int, int *);
+
+void read_calls(ClistRead read) {
+    int count = 0;
+    read(1, 1, 5, g_buffer, 0, &count);
+}
+
+// A phonebook request or result record over `data`.
+ListAccessParam request_of(const char *data, std::size_t size, std::uint8_t position) {
+    static std::uint8_t record[256];
+    std::memcpy(record, data, size < sizeof record ? size : sizeof record);
+    ListAccessParam param{};
+    param.u8_Position = position;
+    param.pu8_Data = record;
+    return param;
+}
+template <std::size_t N>
+ListAccessParam request(const char (&data)[N], std::uint8_t position = 0) {
+    return request_of(data, N, position);  // the literal's own zero closes the record
+}
+
+// Handset 1 opens its phonebook and reads its first window, as it does before an edit.
+void open_phonebook() {
+    std::uint8_t count = 0;
+    ifdb_liaPBookOpen(1, &count);
+    ListAccessParam param{};
+    param.u8_StartIndex = 1;
+    param.u8_EndIndex = 7;
+    param.pu8_Data = g_buffer;
+    ifdb_liaPBookEntryGet(1, &param);
+}
+
+void set_passwords() {
+    setenv("DECTLIA_ADMIN_PASSWORD", "admin-pass", 1);
+    setenv("DECTLIA_USER_PASSWORD", "user-pass", 1);
+}
+
+struct CallRead {
+    const char *text;
+    ClistRead read;
+};
+constexpr CallRead kCallReads[] = {
+    {"ifdb_liaAllCallslistReadByIndex", ifdb_liaAllCallslistReadByIndex},
+    {"ifdb_liaMissedCallslistReadByIndex", ifdb_liaMissedCallslistReadByIndex},
+    {"ifdb_liaOutgoingCallslistReadByIndex", ifdb_liaOutgoingCallslistReadByIndex},
+    {"ifdb_liaAcceptedCallslistReadByIndex", ifdb_liaAcceptedCallslistReadByIndex},
+    {"ifdb_liaMissedDoorCallslistReadByIndex", ifdb_liaMissedDoorCallslistReadByIndex},
+};
+
+std::vector<Operation> operations() {
+    std::vector<Operation> ops;
+    // Caller lists.
+    ops.push_back({"ifdb_liaAddCallerListEntry", true, [] {
+                       st_liaCallerListEntry entry{};
+                       entry.u8_Validity = '0';
+                       entry.u32_Type = CLIST_TYPE_MISSED;
+                       std::strcpy(entry.sz_Device, "HS1");
+                       entry.psz_CallerId = "0308888";
+                       entry.u32_Date = 1700002000u;
+                       ifdb_liaAddCallerListEntry(&entry);
+                   }});
+    ops.push_back({"ifdb_liaDeleteCallerListEntry (renumbers)", true,
+                   [] { ifdb_liaDeleteCallerListEntry(2, CLIST_DELETE_ALL); }});
+    ops.push_back({"ifdb_liaDeleteCallerListAll, one list (renumbers)", true,
+                   [] { ifdb_liaDeleteCallerListAll(CLIST_TYPE_MISSED); }});
+    ops.push_back({"ifdb_liaDeleteCallerListAll, all calls", true,
+                   [] { ifdb_liaDeleteCallerListAll(CLIST_DELETE_ALL); }});
+    ops.push_back({"_ifdb_liaCallerlistReorganize", true, [] { _ifdb_liaCallerlistReorganize(); }});
+    ops.push_back({"ifdb_liaResetCallerlist", true, ifdb_liaResetCallerlist});
+    for (const CallRead &r : kCallReads) {
+        ops.push_back({r.text, true, [read = r.read] { read_calls(read); }});
+        ops.push_back({r.text, false, [read = r.read] { read_calls(read); }, [read = r.read] { read_calls(read); }});
+    }
+    // Phonebook.
+    ops.push_back({"ifdb_liaPBookEntryAdd", true, [] {
+                       ListAccessParam p = request("\x17Weber\0\x18"
+                                                   "Eva\0");
+                       ifdb_liaPBookEntryAdd(1, &p);
+                   }});
+    ops.push_back({"ifdb_liaPBookEntryUpdate", true,
+                   [] {
+                       ListAccessParam p = request("\x17"
+                                                   "Adler-Neu\0",
+                                                   1);
+                       ifdb_liaPBookEntryUpdate(1, &p);
+                   },
+                   open_phonebook});
+    ops.push_back({"ifdb_liaPBookEntryUpdate, share", true,
+                   [] {
+                       ListAccessParam p = request("\x2F"
+                                                   "4\0",
+                                                   1);
+                       ifdb_liaPBookEntryUpdate(1, &p);
+                   },
+                   open_phonebook});
+    ops.push_back({"ifdb_liaPBookEntryDelete, shared entry", true, [] { ifdb_liaPBookEntryDelete(1, 1); },
+                   open_phonebook});
+    ops.push_back({"ifdb_liaPBookEntryDelete, own entry", true, [] { ifdb_liaPBookEntryDelete(1, 3); },
+                   open_phonebook});
+    ops.push_back({"ifdb_liaPBookDelete", true, [] { ifdb_liaPBookDelete(1); }, open_phonebook});
+    ops.push_back({"ifdb_liaPBookCopy", true, [] {
+                       ListAccessParam p = request("\x2E"
+                                                   "4\0");
+                       ifdb_liaPBookCopy(1, &p);
+                   }});
+    ops.push_back({"ifdb_liaPBookUpdate", true, [] {
+                       ListAccessParam p = request("\x2E"
+                                                   "5\0");
+                       ifdb_liaPBookUpdate(1, &p);
+                   }});
+    ops.push_back({"_ifdb_PBookAccessRightUpdate", true, [] { _ifdb_PBookAccessRightUpdate(1, "6"); }});
+    ops.push_back({"_ifdb_PBookEntryCopy", true, [] { _ifdb_PBookEntryCopy(1, "7", 1); }});
+    ops.push_back({"_ifdb_liaAccessRightRemove", true, [] { _ifdb_liaAccessRightRemove(1, 2); }});
+    ops.push_back({"ifdb_liaResetPhonebooks", true, ifdb_liaResetPhonebooks});
+    // DECT devices.
+    ops.push_back({"ifdb_liaAddDectDevEntry", true, [] { ifdb_liaAddDectDevEntry(4, "0A0B0C0D0E", 1, 1); }});
+    ops.push_back({"ifdb_liaUpdateDectDevEntry", true, [] { ifdb_liaUpdateDectDevEntry(1, 32, "Diele"); }});
+    ops.push_back({"ifdb_liaDectDevStatusSet", true, [] { ifdb_liaDectDevStatusSet(1, 0); }});
+    ops.push_back({"ifdb_liaDectDevStatusSetAll", true, [] { ifdb_liaDectDevStatusSetAll(0); }});
+    ops.push_back({"ifdb_liaDeleteDectDevEntry", true, [] { ifdb_liaDeleteDectDevEntry(3); }});
+    ops.push_back({"ifdb_liaDeleteDectDevEntryZombies", true, [] { ifdb_liaDeleteDectDevEntryZombies(); }});
+    ops.push_back({"ifdb_liaResetDECTDevicelist", true, ifdb_liaResetDECTDevicelist});
+    // In-home devices, apps and accounts.
+    ops.push_back({"ifdb_liaResetInhomeDevicelist", true, ifdb_liaResetInhomeDevicelist});
+    ops.push_back({"ifdb_liaAppdevNonceSet", true, [] { ifdb_liaAppdevNonceSet(1, "n9"); }});
+    ops.push_back({"ifdb_liaAppdevSessionKeySet", true, [] { ifdb_liaAppdevSessionKeySet(1, "k9"); }});
+    ops.push_back({"ifdb_liaResetAppUserlist", true, ifdb_liaResetAppUserlist});
+    ops.push_back({"ifdb_liaResetUserlist", true, [] {
+                       set_passwords();
+                       ifdb_liaResetUserlist();
+                       unsetenv("DECTLIA_ADMIN_PASSWORD");
+                       unsetenv("DECTLIA_USER_PASSWORD");
+                   }});
+
+    // Reads and counts: none may write.
+    const std::pair<const char *, Call> reads[] = {
+        {"ifdb_liaCallerListEntryNumGet", [] { ifdb_liaCallerListEntryNumGet(CLIST_LIST_NEW_MISSED); }},
+        {"ifdb_liaCListNumGet", [] { ifdb_liaCListNumGet(1); }},
+        {"ifdb_liaEntryNumOfTableGet",
+         [] {
+             std::uint8_t n = 0;
+             ifdb_liaEntryNumOfTableGet(2, 1, &n);
+         }},
+        {"ifdb_liaEntryNumOfList", [] { ifdb_liaEntryNumOfList(1, 1); }},
+        {"ifdb_liaSearchLastname",
+         [] {
+             char name[IFDB_CLIST_NAME_BUFFER] = "";
+             int id = 0;
+             ifdb_liaSearchLastname("0401234", name, &id);
+         }},
+        {"_ifdb_liaLastInsertIdGet", [] { _ifdb_liaLastInsertIdGet(2); }},
+        {"ifdb_liaPBookOpen",
+         [] {
+             std::uint8_t n = 0;
+             ifdb_liaPBookOpen(1, &n);
+         }},
+        {"ifdb_liaPBookEntryNumGet",
+         [] {
+             std::uint8_t n = 0;
+             ifdb_liaPBookEntryNumGet(2, &n);
+         }},
+        {"ifdb_liaPBookEntryTotalNumGet",
+         [] {
+             std::uint8_t n = 0;
+             ifdb_liaPBookEntryTotalNumGet(&n);
+         }},
+        {"ifdb_liaPBookEntryGet", open_phonebook},
+        {"ifdb_liaPBookEntryBeginningWithLetterSearch",
+         [] {
+             ListAccessParam p{};
+             p.u8_FieldId = 23;
+             std::strcpy(p.sz_SearchText, "K");
+             p.pu8_Data = g_buffer;
+             ifdb_liaPBookEntryBeginningWithLetterSearch(1, &p);
+         }},
+        {"_ifdb_EntryIdGet", [] { _ifdb_EntryIdGet(1, 2); }},
+        {"_ifdb_PositionIndexGet", [] { _ifdb_PositionIndexGet(1, 2); }},
+        {"ifdb_liaDectDevEntryNumOf", [] { ifdb_liaDectDevEntryNumOf(); }},
+        {"ifdb_liaDectDevEntityGet", [] { ifdb_liaDectDevEntityGet(1, g_buffer); }},
+        {"ifdb_liaInternalNameslistNumOf", [] { ifdb_liaInternalNameslistNumOf(1); }},
+        {"ifdb_liaInternalNameslistReadByIndex",
+         [] {
+             int n = 0;
+             ifdb_liaInternalNameslistReadByIndex(1, 1, 10, g_buffer, 0, &n, 1);
+         }},
+        {"ifdb_liaInternalNameslistSearchById",
+         [] {
+             int n = 0;
+             ifdb_liaInternalNameslistSearchById(2, 0, g_buffer, 0, &n);
+         }},
+        {"ifdb_liaInhomelistNumOf", [] { ifdb_liaInhomelistNumOf(); }},
+        {"ifdb_liaInhomelistReadByIndex",
+         [] {
+             int n = 0;
+             ifdb_liaInhomelistReadByIndex(1, 1, 20, g_buffer, 0, &n);
+         }},
+        {"ifdb_liaInhomeDoorlistNumOf", [] { ifdb_liaInhomeDoorlistNumOf(1); }},
+        {"ifdb_liaInhomeDoorlistReadByIndex",
+         [] {
+             int n = 0;
+             ifdb_liaInhomeDoorlistReadByIndex(1, 1, 20, g_buffer, 0, &n, 1);
+         }},
+        {"ifdb_liaInhomeCameralistNumOf", [] { ifdb_liaInhomeCameralistNumOf(); }},
+        {"ifdb_liaInhomeCameralistReadByIndex",
+         [] {
+             int n = 0;
+             ifdb_liaInhomeCameralistReadByIndex(1, 1, 20, g_buffer, 0, &n);
+         }},
+        {"ifdb_liaInhomeSwitchlistNumOf", [] { ifdb_liaInhomeSwitchlistNumOf(1); }},
+        {"ifdb_liaInhomeSwitchlistReadByIndex",
+         [] {
+             int n = 0;
+             ifdb_liaInhomeSwitchlistReadByIndex(1, 1, 20, g_buffer, 0, &n, 1);
+         }},
+        {"ifdb_liaSSSInhomeDoorListReadByIndex", [] { ifdb_liaSSSInhomeDoorListReadByIndex(1); }},
+        {"ifdb_liaSSSInhomeCameraListReadByIndex", [] { ifdb_liaSSSInhomeCameraListReadByIndex(); }},
+        {"ifdb_inhomedevReadByExt",
+         [] {
+             st_InhomeDevContainer c{};
+             ifdb_inhomedevReadByExt("f5", &c);
+         }},
+        {"ifdb_liaLastDoorGet", [] { ifdb_liaLastDoorGet(); }},
+        {"ifdb_liaSearchDoorname",
+         [] {
+             char name[64] = "";
+             ifdb_liaSearchDoorname("f5", name);
+         }},
+        {"ifdb_liaInhomeDoorDevRead",
+         [] {
+             int n = 0;
+             ifdb_liaInhomeDoorDevRead(g_buffer, 0, &n);
+         }},
+        {"ifdb_liaAppdevNameGet", [] { ifdb_liaAppdevNameGet(1, reinterpret_cast<char *>(g_buffer)); }},
+        {"ifdb_liaAppdevPasswordGet", [] { ifdb_liaAppdevPasswordGet(1, reinterpret_cast<char *>(g_buffer)); }},
+        {"ifdb_liaAppdevNonceGet", [] { ifdb_liaAppdevNonceGet(1, reinterpret_cast<char *>(g_buffer)); }},
+        {"ifdb_liaAppdevSessionKeyGet", [] { ifdb_liaAppdevSessionKeyGet(1, reinterpret_cast<char *>(g_buffer)); }},
+        {"ifdb_liaGetPwdForLastname",
+         [] {
+             char password[24];
+             ifdb_liaGetPwdForLastname("app_1", password);
+         }},
+        {"ifdb_liaGetLnameForApp",
+         [] {
+             char login[24];
+             ifdb_liaGetLnameForApp("sip:1", login);
+         }},
+    };
+    for (const auto &[text, call] : reads) ops.push_back({text, false, call});
+    return ops;
+}
+
+// The case of a caller-list read beside its function name: how many of its window's calls are
+// new (the first read of the fixture) or that they were all read before.
+std::string shown(const Operation &op) {
+    std::string text = op.text;
+    for (const CallRead &r : kCallReads) {
+        if (text != r.text) continue;
+        return text + (op.prepare ? ", calls read before" : ", new calls");
+    }
+    return text;
+}
+
+Cost measure(const Operation &op) {
+    Cost cost;
+    cost.operation = shown(op);
+    cost.changes_rows = op.changes_rows;
+    TempDir dir;
+    if (dir.path().empty()) {
+        cost.error = "no temporary folder";
+        return cost;
+    }
+    const std::string path = dir.path() + "/mgnt.db";
+    if (std::string why = make_database(path); !why.empty()) {
+        cost.error = why;
+        return cost;
+    }
+    CountingVfs vfs;
+    if (!vfs.ok()) {
+        cost.error = "the counting VFS could not be registered";
+        return cost;
+    }
+    if (ifdb_liaInitialize(path.c_str()) != 0 || pdb_mgnt == nullptr) {
+        ifdb_liaDestroy();
+        cost.error = "the library could not open " + path;
+        return cost;
+    }
+    {
+        Quiet quiet;
+        if (op.prepare) op.prepare();
+        sqlite3_commit_hook(pdb_mgnt, count_commit, nullptr);
+        const sqlite3_int64 before = sqlite3_total_changes64(pdb_mgnt);
+        g_commits = 0;
+        g_syncs = 0;
+        op.run();
+        cost.commits = g_commits;
+        cost.syncs = g_syncs;
+        cost.rows = sqlite3_total_changes64(pdb_mgnt) - before;
+        sqlite3_commit_hook(pdb_mgnt, nullptr, nullptr);
+    }
+    ifdb_liaDestroy();
+    return cost;
+}
+
+}  // namespace
+
+std::vector<Cost> measure_all(const std::string &only) {
+    std::vector<Cost> costs;
+    for (const Operation &op : operations())
+        if (only.empty() || shown(op).rfind(only, 0) == 0) costs.push_back(measure(op));
+    return costs;
+}
+
+bool at_minimum(const Cost &cost) {
+    const bool changed = cost.rows > 0;
+    return cost.error.empty() && cost.commits == (changed ? 1 : 0) && (cost.commits > 0 || cost.syncs == 0);
+}
+
+void print_table(std::FILE *out, const std::vector<Cost> &costs) {
+    std::size_t width = std::string_view("operation").size();
+    for (const Cost &c : costs) width = c.operation.size() > width ? c.operation.size() : width;
+    const int w = static_cast<int>(width);
+    std::fprintf(out, "commits and syncs per call (commit hook, counting VFS; SQLite %s, journal as the file has it)\n",
+                 sqlite3_libversion());
+    std::fprintf(out, "%-*s  %7s  %5s\n", w, "operation", "commits", "syncs");
+    for (const Cost &c : costs) {
+        if (!c.error.empty())
+            std::fprintf(out, "%-*s  %s\n", w, c.operation.c_str(), c.error.c_str());
+        else
+            std::fprintf(out, "%-*s  %7d  %5d\n", w, c.operation.c_str(), c.commits, c.syncs);
+    }
+}
+
+}  // namespace dectlia::write_cost
