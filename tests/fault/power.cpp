@@ -192,7 +192,8 @@ void files_after_cut(const std::vector<DiskEvent> &events, long cut, bool torn, 
     using Names = std::map<std::string, std::shared_ptr<Inode>>;
     Names now, synced;  // the folder's names as a reader sees them, and as its last sync left them
     for (const auto &entry : std::filesystem::directory_iterator(base_folder)) {
-        if (!entry.is_regular_file()) continue;
+        // The WAL index is memory shared between connections, rebuilt from the WAL after a cut.
+        if (!entry.is_regular_file() || entry.path().string().ends_with("-shm")) continue;
         auto inode = std::make_shared<Inode>();
         inode->now = inode->synced = read_file(entry.path());
         now[entry.path().filename().string()] = inode;
