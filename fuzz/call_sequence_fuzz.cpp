@@ -63,8 +63,9 @@ std::vector<std::vector<std::string>> query_rows(const std::string &sql) {
         std::vector<std::string> row;
         for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
             const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-            row.emplace_back(text != nullptr ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)))
-                                             : std::string("\x01NULL"));
+            row.emplace_back(text != nullptr
+                                 ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)))
+                                 : std::string("\x01NULL"));
         }
         rows.push_back(std::move(row));
     }
@@ -269,7 +270,8 @@ Report caller_list(Input &in, std::uint8_t which) {
             const std::string device = in.text(44);
             std::memcpy(e.sz_Device, device.data(), device.size());  // 44 bytes: not terminated
             const std::string caller = in.text(20);
-            fuzz::Area number = fuzz::text_of(reinterpret_cast<const std::uint8_t *>(caller.c_str()), caller.size() + 1);
+            fuzz::Area number =
+                fuzz::text_of(reinterpret_cast<const std::uint8_t *>(caller.c_str()), caller.size() + 1);
             e.psz_CallerId = number.chars();
             for (int i = 0; i < 4; ++i) e.u32_Date = e.u32_Date << 8 | in.byte();
             const long long calls = query_int("SELECT count(*) FROM tbl_clist");
@@ -301,8 +303,7 @@ Report caller_list(Input &in, std::uint8_t which) {
                 auto marked = row;
                 marked[kValidity] = "1";
                 const auto &now = after.clist.at(id);
-                FUZZ_CHECK(now == row ||
-                           (now == marked && (list == 0 || row[kType] == std::to_string(list))));
+                FUZZ_CHECK(now == row || (now == marked && (list == 0 || row[kType] == std::to_string(list))));
             }
             return {Report::Other, 0, false};
         }
@@ -310,9 +311,12 @@ Report caller_list(Input &in, std::uint8_t which) {
             static const int kTypes[] = {1, 2, 3, 4, CLIST_DELETE_ALL, 7};
             const int type = kTypes[in.byte() % 6];
             const std::uint8_t b = in.byte();
-            const int result = b & 0x80 ? ifdb_liaDeleteCallerListAll(type) : ifdb_liaDeleteCallerListEntry(b % 8, type);
+            const int result =
+                b & 0x80 ? ifdb_liaDeleteCallerListAll(type) : ifdb_liaDeleteCallerListEntry(b % 8, type);
             // Every delete renumbers the calls 1..N.
-            if (result == 1) FUZZ_CHECK(query_int("SELECT count(*) FROM tbl_clist") == query_int("SELECT max(0, ifnull(max(ID), 0)) FROM tbl_clist"));
+            if (result == 1)
+                FUZZ_CHECK(query_int("SELECT count(*) FROM tbl_clist") ==
+                           query_int("SELECT max(0, ifnull(max(ID), 0)) FROM tbl_clist"));
             return {Report::Other, 0, result != 1};
         }
     }
@@ -367,7 +371,8 @@ Report counts(Input &in) {
     }
     static const char *const kWhere[] = {"", " WHERE TYPE=1", " WHERE TYPE=2", " WHERE TYPE=3", " WHERE TYPE=4"};
     for (unsigned list = 1; list <= 4; ++list)
-        FUZZ_CHECK(ifdb_liaCListNumGet(list) == query_int(std::string("SELECT count(*) FROM tbl_clist") + kWhere[list]));
+        FUZZ_CHECK(ifdb_liaCListNumGet(list) ==
+                   query_int(std::string("SELECT count(*) FROM tbl_clist") + kWhere[list]));
     FUZZ_CHECK(ifdb_liaCListNumGet(CLIST_LIST_ALL) == query_int("SELECT count(*) FROM tbl_clist"));
     FUZZ_CHECK(ifdb_liaDectDevEntryNumOf() == query_int("SELECT count(*) FROM tbl_dectdev"));
     const int rows = static_cast<int>(query_int("SELECT count(*) FROM tbl_dectdev"));

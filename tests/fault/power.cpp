@@ -35,17 +35,24 @@ void note(DiskEvent event) {
 }
 
 int f_close(sqlite3_file *f) { return real(f)->pMethods->xClose(real(f)); }
-int f_read(sqlite3_file *f, void *buf, int n, sqlite3_int64 off) { return real(f)->pMethods->xRead(real(f), buf, n, off); }
+int f_read(sqlite3_file *f, void *buf, int n, sqlite3_int64 off) {
+    return real(f)->pMethods->xRead(real(f), buf, n, off);
+}
 int f_write(sqlite3_file *f, const void *buf, int n, sqlite3_int64 off) {
     const int rc = real(f)->pMethods->xWrite(real(f), buf, n, off);
     if (rc == SQLITE_OK && file_of(f)->handle != 0)
-        note({DiskEvent::Kind::Write, file_of(f)->handle, {}, off,
-              std::string(static_cast<const char *>(buf), static_cast<std::size_t>(n)), false});
+        note({DiskEvent::Kind::Write,
+              file_of(f)->handle,
+              {},
+              off,
+              std::string(static_cast<const char *>(buf), static_cast<std::size_t>(n)),
+              false});
     return rc;
 }
 int f_truncate(sqlite3_file *f, sqlite3_int64 size) {
     const int rc = real(f)->pMethods->xTruncate(real(f), size);
-    if (rc == SQLITE_OK && file_of(f)->handle != 0) note({DiskEvent::Kind::Truncate, file_of(f)->handle, {}, size, {}, false});
+    if (rc == SQLITE_OK && file_of(f)->handle != 0)
+        note({DiskEvent::Kind::Truncate, file_of(f)->handle, {}, size, {}, false});
     return rc;
 }
 int f_sync(sqlite3_file *f, int flags) {
@@ -76,10 +83,25 @@ int f_fetch(sqlite3_file *, sqlite3_int64, int, void **out) {
 int f_unfetch(sqlite3_file *, sqlite3_int64, void *) { return SQLITE_OK; }
 
 const sqlite3_io_methods kFileMethods = {
-    3,           f_close,      f_read,         f_write,       f_truncate,
-    f_sync,      f_file_size,  f_lock,         f_unlock,      f_check_reserved,
-    f_file_control, f_sector_size, f_device_characteristics, f_shm_map, f_shm_lock,
-    f_shm_barrier, f_shm_unmap, f_fetch,     f_unfetch,
+    3,
+    f_close,
+    f_read,
+    f_write,
+    f_truncate,
+    f_sync,
+    f_file_size,
+    f_lock,
+    f_unlock,
+    f_check_reserved,
+    f_file_control,
+    f_sector_size,
+    f_device_characteristics,
+    f_shm_map,
+    f_shm_lock,
+    f_shm_barrier,
+    f_shm_unmap,
+    f_fetch,
+    f_unfetch,
 };
 
 int v_open(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags, int *out_flags) {
@@ -184,7 +206,8 @@ std::vector<DiskEvent> PowerRecorder::stop() {
 }
 
 long cut_points(const std::vector<DiskEvent> &events) {
-    return static_cast<long>(std::count_if(events.begin(), events.end(), [](const DiskEvent &e) { return is_point(e.kind); }));
+    return static_cast<long>(
+        std::count_if(events.begin(), events.end(), [](const DiskEvent &e) { return is_point(e.kind); }));
 }
 
 void files_after_cut(const std::vector<DiskEvent> &events, long cut, bool torn, const std::string &base_folder,
@@ -223,7 +246,9 @@ void files_after_cut(const std::vector<DiskEvent> &events, long cut, bool torn, 
                 inode.write_end = e.offset + static_cast<std::int64_t>(e.data.size());
                 break;
             }
-            case DiskEvent::Kind::Truncate: handles.at(e.handle).inode->now.resize(static_cast<std::size_t>(e.offset)); break;
+            case DiskEvent::Kind::Truncate:
+                handles.at(e.handle).inode->now.resize(static_cast<std::size_t>(e.offset));
+                break;
             case DiskEvent::Kind::Sync: {
                 Handle &h = handles.at(e.handle);
                 h.inode->synced = h.inode->now;
@@ -249,8 +274,8 @@ void files_after_cut(const std::vector<DiskEvent> &events, long cut, bool torn, 
             const std::int64_t half = sector + (inode->write_end - sector) / 2;
             if (half > sector && static_cast<std::size_t>(half) <= inode->now.size())
                 write_into(content, sector,
-                           std::string_view(inode->now).substr(static_cast<std::size_t>(sector),
-                                                               static_cast<std::size_t>(half - sector)));
+                           std::string_view(inode->now)
+                               .substr(static_cast<std::size_t>(sector), static_cast<std::size_t>(half - sector)));
         }
         std::ofstream out(std::filesystem::path(folder) / name, std::ios::binary);
         out.write(content.data(), static_cast<std::streamsize>(content.size()));

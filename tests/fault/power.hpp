@@ -17,10 +17,10 @@ namespace dectlia::fault {
 struct DiskEvent {
     enum class Kind : std::uint8_t { Open, Write, Truncate, Sync, Delete };
     Kind kind;
-    int handle = 0;       // the open that the call went through (Open, Write, Truncate, Sync)
-    std::string path;     // Open, Delete
+    int handle = 0;           // the open that the call went through (Open, Write, Truncate, Sync)
+    std::string path;         // Open, Delete
     std::int64_t offset = 0;  // Write: where; Truncate: the new size
-    std::string data;     // Write
+    std::string data;         // Write
     bool dir_sync = false;    // Open: the folder is synced at the handle's first sync; Delete: at once
 };
 

@@ -22,8 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -97,7 +97,8 @@ public:
     void run() {
         while (Clock::now() < end_) {
             switch (pick(10)) {
-                case 0: case 1: timed("phonebook read", [&] { return phonebook_read(); }); break;
+                case 0:
+                case 1: timed("phonebook read", [&] { return phonebook_read(); }); break;
                 case 2: timed("caller-list read", [&] { return caller_list_read(); }); break;
                 case 3: timed("internal names read", [&] { return names_read(); }); break;
                 case 4: timed("call store", [&] { return call_store(); }); break;
@@ -105,7 +106,9 @@ public:
                 case 6: timed("phonebook add", [&] { return phonebook_add(); }); break;
                 case 7: timed("phonebook update", [&] { return phonebook_update(); }); break;
                 case 8: timed("phonebook delete", [&] { return phonebook_delete(); }); break;
-                default: timed("device status", [&] { return ifdb_liaDectDevStatusSet(1 + pick(3), pick(2)) == 0; }); break;
+                default:
+                    timed("device status", [&] { return ifdb_liaDectDevStatusSet(1 + pick(3), pick(2)) == 0; });
+                    break;
             }
             // Handsets act a few times a second, not back to back.
             usleep(static_cast<useconds_t>(pick(kThinkMs)) * 1000);
@@ -118,7 +121,9 @@ public:
         for (const auto &[name, l] : ops_) {
             std::vector<double> ms = l.ms;
             std::sort(ms.begin(), ms.end());
-            auto at = [&](double q) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * ms.size()))]; };
+            auto at = [&](double q) {
+                return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * ms.size()))];
+            };
             out << name << '\t' << ms.size() << '\t' << l.failed << '\t' << l.errors << '\t' << at(0.5) << '\t'
                 << at(0.99) << '\t' << (ms.empty() ? 0.0 : ms.back()) << '\n';
         }
@@ -173,7 +178,8 @@ private:
         int count = -1;
         ifdb_liaMissedCallslistReadByIndex(1, 1, 5, buffer_.data(), 0, &count);
         const std::string unmarked = text_of(
-            "SELECT count(*) FROM (SELECT VALIDITY FROM tbl_clist WHERE TYPE=1 ORDER BY TDATE DESC LIMIT 5) WHERE VALIDITY<>1");
+            "SELECT count(*) FROM (SELECT VALIDITY FROM tbl_clist WHERE TYPE=1 ORDER BY TDATE DESC LIMIT 5) WHERE "
+            "VALIDITY<>1");
         unmarked_ += std::atol(unmarked.c_str());
         return count == calls_;
     }
@@ -247,7 +253,8 @@ private:
         p.pu8_Data = reinterpret_cast<std::uint8_t *>(request.data());
         const int id = _ifdb_EntryIdGet(h, p.u8_Position);
         // The management side may have deleted its entry since the read: the update then refuses.
-        const bool management = text_of("SELECT LNAME FROM tbl_pbook WHERE ID=" + std::to_string(id)).rfind('D', 0) != 0;
+        const bool management =
+            text_of("SELECT LNAME FROM tbl_pbook WHERE ID=" + std::to_string(id)).rfind('D', 0) != 0;
         const int result = ifdb_liaPBookEntryUpdate(h, &p);
         if (result != 1) return management;
         const std::string lname = text_of("SELECT LNAME FROM tbl_pbook WHERE ID=" + std::to_string(id));
@@ -365,14 +372,16 @@ private:
                 return true;
             }
             case 1: {  // a first name for one of its entries
-                const std::string name = text_of("SELECT LNAME FROM tbl_pbook WHERE LNAME GLOB 'M*' ORDER BY random() LIMIT 1");
+                const std::string name =
+                    text_of("SELECT LNAME FROM tbl_pbook WHERE LNAME GLOB 'M*' ORDER BY random() LIMIT 1");
                 if (name.empty()) return true;
                 if (!step("UPDATE tbl_pbook SET FNAME='m" + serial + "' WHERE LNAME='" + name + "'")) return false;
                 acknowledged.push_back("first " + name + " m" + serial);
                 return true;
             }
             case 2: {  // one of its entries goes
-                const std::string name = text_of("SELECT LNAME FROM tbl_pbook WHERE LNAME GLOB 'M*' ORDER BY random() LIMIT 1");
+                const std::string name =
+                    text_of("SELECT LNAME FROM tbl_pbook WHERE LNAME GLOB 'M*' ORDER BY random() LIMIT 1");
                 if (name.empty()) return true;
                 if (!step("DELETE FROM tbl_pbook WHERE LNAME='" + name + "'")) return false;
                 acknowledged.push_back("delete " + name);
@@ -386,7 +395,8 @@ private:
             }
             default:  // the device list reset to its defaults
                 if (!step("DELETE FROM tbl_dectdev;" + devices())) return false;
-                for (int id = 1; id <= 3; ++id) acknowledged.push_back("device " + std::to_string(id) + " HS" + std::to_string(id));
+                for (int id = 1; id <= 3; ++id)
+                    acknowledged.push_back("device " + std::to_string(id) + " HS" + std::to_string(id));
                 return true;
         }
     }
@@ -469,9 +479,11 @@ long check(const std::string &db_path, const std::string &dir) {
         if (unstored.count(c) == 0) calls.insert(c);
     auto expect = [&](const char *what, const std::set<std::string> &want, const std::set<std::string> &have) {
         for (const std::string &w : want)
-            if (have.count(w) == 0) std::fprintf(stderr, "soak: acknowledged %s missing: %s\n", what, w.c_str()), ++problems;
+            if (have.count(w) == 0)
+                std::fprintf(stderr, "soak: acknowledged %s missing: %s\n", what, w.c_str()), ++problems;
         for (const std::string &h : have)
-            if (want.count(h) == 0) std::fprintf(stderr, "soak: %s present though deleted: %s\n", what, h.c_str()), ++problems;
+            if (want.count(h) == 0)
+                std::fprintf(stderr, "soak: %s present though deleted: %s\n", what, h.c_str()), ++problems;
     };
     expect("entry", entries, column(db, "SELECT LNAME FROM tbl_pbook WHERE LNAME GLOB '[DM]*'"));
     expect("call", calls, column(db, "SELECT CALLERID FROM tbl_clist WHERE CALLERID GLOB 'd*'"));
@@ -481,11 +493,13 @@ long check(const std::string &db_path, const std::string &dir) {
     for (const auto &[id, name] : device_names) names.insert(id + " " + name);
     std::set<std::string> have_texts =
         column(db, "SELECT LNAME, 'first', FNAME FROM tbl_pbook WHERE LNAME GLOB 'M*' AND FNAME <> ''");
-    have_texts.merge(column(db, "SELECT LNAME, 'office', OFFICE FROM tbl_pbook WHERE LNAME GLOB 'D*' AND OFFICE <> ''"));
+    have_texts.merge(
+        column(db, "SELECT LNAME, 'office', OFFICE FROM tbl_pbook WHERE LNAME GLOB 'D*' AND OFFICE <> ''"));
     expect("edit", want_texts, have_texts);
     const std::set<std::string> have_names = column(db, "SELECT ID, NAME FROM tbl_dectdev");
     for (const std::string &n : names)
-        if (have_names.count(n) == 0) std::fprintf(stderr, "soak: acknowledged device name missing: %s\n", n.c_str()), ++problems;
+        if (have_names.count(n) == 0)
+            std::fprintf(stderr, "soak: acknowledged device name missing: %s\n", n.c_str()), ++problems;
     // The renumbering keeps the calls 1..N.
     if (column(db, "SELECT count(*) = ifnull(max(ID), 0) FROM tbl_clist") != std::set<std::string>{"1"})
         std::fprintf(stderr, "soak: the calls are not numbered 1..N\n"), ++problems;
@@ -567,7 +581,8 @@ int main(int argc, char **argv) {
         sqlite3_close(db);
     }
 
-    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds));
+    const auto end =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds));
     const pid_t dect = start([&] {
         // The library's lines go to a file: an "Error: " line among them is a failed statement.
         const int out = open((dir + "/dect.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -604,8 +619,8 @@ int main(int argc, char **argv) {
 
     long operations = 0, failures = 0, error_lines = 0, unmarked = 0, read_errors = 0;
     std::printf("soak figures (%s journal, %.0f s):\n", o.journal.c_str(), o.seconds);
-    std::printf("  %-22s %8s %7s %7s %9s %9s %9s\n", "library operation", "runs", "failed", "errors", "p50 ms", "p99 ms",
-                "max ms");
+    std::printf("  %-22s %8s %7s %7s %9s %9s %9s\n", "library operation", "runs", "failed", "errors", "p50 ms",
+                "p99 ms", "max ms");
     for (const std::string &line : lines_of(dir + "/dect.stats")) {
         std::istringstream in(line);
         std::string name;
@@ -628,10 +643,11 @@ int main(int argc, char **argv) {
     const long gated_errors = o.tolerate_unmarked ? error_lines - read_errors : error_lines;
     const auto transactions = lines_of(dir + "/management.stats");
     const long writes = check(db_path, dir);
-    std::printf("  library operations %ld, failed %ld, \"Error: \" lines %ld, delivered calls left unmarked %ld; "
-                "management transactions %s; liactl show runs %ld, failed %ld; acknowledged writes checked %ld\n",
-                operations, failures, error_lines, unmarked, transactions.empty() ? "?" : transactions[0].c_str(), shows,
-                shows_failed, writes);
+    std::printf(
+        "  library operations %ld, failed %ld, \"Error: \" lines %ld, delivered calls left unmarked %ld; "
+        "management transactions %s; liactl show runs %ld, failed %ld; acknowledged writes checked %ld\n",
+        operations, failures, error_lines, unmarked, transactions.empty() ? "?" : transactions[0].c_str(), shows,
+        shows_failed, writes);
     const bool ok = failed_children == 0 && failures == 0 && gated_errors == 0 &&
                     (o.tolerate_unmarked || unmarked == 0) && shows_failed == 0 && writes >= 0 && operations > 0;
     if (!ok) std::printf("soak: FAILED (files kept in %s)\n", dir.c_str());
