@@ -21,6 +21,28 @@ private:
     int code_;
 };
 
+// What the exit codes mean: the one place that says it, shown by --help and the manual page.
+inline constexpr const char *kExitCodes =
+    "Exit status:\n"
+    "  0  done (check: the file is usable; selftest: only the checks that fail by design failed)\n"
+    "  1  failed: the file is missing, damaged, locked by another process or read-only, the\n"
+    "     library refused the change, a check found a problem, or an import left contacts out\n"
+    "  2  bad arguments: an unknown command or option, or a value refused (one line names the\n"
+    "     argument and the rule)";
+
+// How texts of the command line are taken, for the help of the commands that store them.
+inline constexpr const char *kTextRules =
+    "Texts are UTF-8 (--latin1: Latin-1 bytes) and are stored in Latin-9, as handsets show\n"
+    "them. A text with characters Latin-9 lacks (emoji, most scripts, also \u00bd \u00a4 and five\n"
+    "more that Latin-9 replaced) is refused naming them; --lossy stores the rest and says\n"
+    "what was left out.";
+
+// The name the tool was started by, for hints that show a command to run next.
+extern std::string g_program;
+
+// "liactl 1.0.0 (library libdectlia.so.1, SQLite 3.x.y)"
+std::string version_text();
+
 // When set, whatever the library prints while the tool calls it (its row visitors' trace lines,
 // its diagnostics) goes on to standard error; otherwise it is kept out of sight.
 extern bool g_trace;
@@ -48,6 +70,34 @@ private:
 // The text of the last "Error: ..." line the library's command executor printed, or "".
 std::string last_error_line(const std::string &printed);
 
+// Text settings of the commands that store texts: the arguments are Latin-1 (--latin1); the
+// characters Latin-9 lacks are left out with a warning instead of refusing the text (--lossy).
+extern bool g_latin1;
+extern bool g_lossy;
+
+// A text argument as the Latin-9 bytes a handset shows, refused (exit 2, one line naming the
+// argument and the rule) when it is not UTF-8, holds characters Latin-9 lacks (unless --lossy),
+// ends up empty (unless it may), or is longer than the `max` bytes stored for it.
+std::string text_argument(const std::string &name, const std::string &value, std::size_t max, bool may_be_empty);
+// A number argument: dial characters only, at most `max` of them.
+std::string number_argument(const std::string &name, const std::string &value, std::size_t max);
+
+// Who holds a lock on the database file and of which kind ("process 12 holds a reserved lock:
+// ..."), or "" when no other process holds one.
+std::string lock_holder(const std::string &path);
+// Fails with "cannot write FILE: read-only" when the file or the folder of its journal cannot be
+// written.
+void need_writable(const std::string &path);
+// The connection's error after a library call, said for a user (a lock, a read-only or damaged
+// file named as such), or nothing when the last call went well.
+// `hint` adds "(liactl check tells more)" to a damaged file's line.
+std::optional<std::string> connection_error(bool hint = true);
+std::string explain(int code, const std::string &message, bool hint = true);
+// Ends the command with the connection's error, else with `what` and the executor's line.
+[[noreturn]] void fail_on_connection_error(const std::string &what, const std::string &printed);
+// Ends the command when the connection reports an error.
+void check_connection();
+
 // True when `path` names an existing file system entry.
 bool exists(const std::string &path);
 
@@ -58,14 +108,17 @@ extern const std::vector<std::string> kAllTables;
 struct TableVerdict {
     std::string table;
     std::vector<std::string> problems;  // empty: the library can use the table
+    std::optional<std::string> error;   // the table could not be read: why, for one line
 };
 
 // The library's connection to a management database for one command. Opening checks that the
 // file exists and that the tables the command needs are there in the shape the library reads;
-// otherwise it fails with one line that names the first problem. Closing ends the connection.
+// otherwise it fails with one line that names the first problem. A command that `writes` fails
+// first when the file cannot be written. Closing ends the connection.
 class Database {
 public:
-    explicit Database(const std::string &path, const std::vector<std::string> &needed = kAllTables);
+    explicit Database(const std::string &path, const std::vector<std::string> &needed = kAllTables,
+                      bool writes = false);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -151,20 +204,36 @@ struct DeviceOptions {
     std::string ipei;
     int type = 1;
     int model = 0;
-    std::string name;
+    std::optional<std::string> name;
 };
 int device_add(const DeviceOptions &options);
 int device_rename(const DeviceOptions &options);
 int device_remove(const DeviceOptions &options);
 
+// ---- phonebook export and import ------------------------------------------------------------
+
+struct TransferOptions {
+    std::string file;
+    int handset = 1;
+    std::string format = "vcard";
+    std::string output;  // export: "" is standard output
+    std::string input;   // import: "-" is standard input
+    std::string share_with;
+    bool dry_run = false;
+};
+int pbook_export(const TransferOptions &options);
+int pbook_import(const TransferOptions &options);
+
 // ---- self-test and demo ---------------------------------------------------------------------
 
 int selftest(const std::string &file, bool in_place);
+// liactl check: the tables' shape, the file's integrity (quick, or complete with `full`) and the
+// locks of other processes.
+int check(const std::string &path, bool full);
 int demo(const std::string &dir, const std::string &color);
 
-// Converts a UTF-8 argument to Latin-9 as a handset sends texts; tells on standard error when
-// characters without a Latin-9 form were left out.
-std::string handset_text(const std::string &utf8, const char *what);
+// "phonebook full: 200 of 200 ids in use (ids are shared by all handsets)"
+std::string phonebook_full(int in_use);
 
 // Prints the tool's own line on standard output / standard error.
 void say(const std::string &line);

@@ -11,6 +11,8 @@
 #include <fstream>
 
 #include "dectlia.h"
+#include "fields.hpp"
+#include "input.hpp"
 #include "liactl.hpp"
 
 namespace liactl {
@@ -51,6 +53,64 @@ private:
 
 }  // namespace
 
+namespace {
+
+// One verdict line of the self-test: "++++ label (line): value ++++" or "---- ... ----".
+struct Verdict {
+    bool passed = false;
+    std::string label;
+    long value = 0;
+    std::string line;
+};
+
+std::optional<Verdict> verdict_of(const std::string &line) {
+    if (line.rfind("++++ ", 0) != 0 && line.rfind("---- ", 0) != 0) return std::nullopt;
+    Verdict v;
+    v.passed = line[0] == '+';
+    v.line = line;
+    const std::size_t open = line.find(" (", 5);
+    const std::size_t colon = line.rfind(": ");
+    if (open != std::string::npos) v.label = line.substr(5, open - 5);
+    if (colon != std::string::npos) v.value = std::atol(line.c_str() + colon + 2);
+    return v;
+}
+
+// The samples the script adds, in order: 0 and 1 (steps 5, 6), 2 (step 11), then all eight.
+constexpr int kAddedSamples[] = {0, 1, 2, 0, 1, 2, 3, 4, 5, 6, 7};
+
+// Why a failed check fails on any database, or "" when its failure is a real one. The script's
+// packing check expects 10 bytes after every sample's last name, which holds only for a last
+// name of 6 bytes; and it counts handset 2 after adding an entry through handset 1, which only
+// handset 1 sees.
+std::string by_design(const Verdict &v, int pack_check, int add_check) {
+    if (v.label == "_ifdb_liaDataPack" && pack_check % 2 == 1) {
+        const int add = pack_check / 2;
+        if (add >= static_cast<int>(std::size(kAddedSamples))) return "";
+        const int sample = kAddedSamples[add];
+        const std::size_t last = std::strlen(st_PBEntryTestData[sample].sz_LastName);
+        if (last != 6 && v.value == static_cast<long>(4 + last))
+            return "expects a last name of 6 bytes; sample " + std::to_string(sample) + "'s has " + std::to_string(last);
+    }
+    if (v.label == "ifdb_liaPBookEntryAdd" && add_check == 2 && v.value == 0)
+        return "counts handset 2 after an add through handset 1, which only handset 1 sees";
+    return "";
+}
+
+int largest_entry_id() {
+    long long id = 0;
+    LibraryOutput quiet;
+    _ifdb_liaSQLCommandExec(
+        "SELECT coalesce(max(ID), 0) FROM tbl_pbook",
+        [](void *arg, int n, char **values, char **) {
+            *static_cast<long long *>(arg) = n > 0 && values[0] ? std::atoll(values[0]) : 0;
+            return 0;
+        },
+        &id);
+    return static_cast<int>(id);
+}
+
+}  // namespace
+
 int selftest(const std::string &file, bool in_place) {
     std::optional<ScratchDir> scratch;
     std::string target = file;
@@ -64,30 +124,52 @@ int selftest(const std::string &file, bool in_place) {
     }
     std::string printed;
     {
-        Database db(target);
-        LibraryOutput quiet;
-        lia_TestDBStart();
-        printed = quiet.stop();
+        Database db(target, kAllTables, true);
+        const int before = largest_entry_id();
+        check_connection();
+        {
+            LibraryOutput quiet;
+            lia_TestDBStart();
+            printed = quiet.stop();
+        }
+        check_connection();
+        if (in_place) {
+            // The samples are the entries with ids above those of before; they go again.
+            const std::string remove = "DELETE FROM tbl_pbook WHERE ID > " + std::to_string(before);
+            LibraryOutput quiet;
+            const int ok = _ifdb_liaSQLCommandExec(remove.c_str(), nullptr, nullptr);
+            const std::string why = quiet.stop();
+            if (!ok) fail_on_connection_error("the self-test's samples could not be removed", why);
+        }
     }
-    int passed = 0, failed = 0;
     if (printed.find("++++ ") == std::string::npos && printed.find("---- ") == std::string::npos)
         throw Failure("the self-test printed no verdict; it runs once per process and on a database with a phonebook");
+    int passed = 0, designed = 0, failed = 0, pack_check = 0, add_check = 0;
+    std::vector<std::string> reasons;
     for (std::size_t start = 0; start < printed.size();) {
         std::size_t end = printed.find('\n', start);
         if (end == std::string::npos) end = printed.size();
-        const std::string line = printed.substr(start, end - start);
-        if (line.rfind("++++ ", 0) == 0 || line.rfind("---- ", 0) == 0) {
-            say(line);
-            ++(line[0] == '+' ? passed : failed);
-        }
+        const auto v = verdict_of(printed.substr(start, end - start));
         start = end + 1;
+        if (!v) continue;
+        const std::string why = v->passed ? "" : by_design(*v, pack_check, add_check);
+        if (v->label == "_ifdb_liaDataPack") ++pack_check;
+        if (v->label == "ifdb_liaPBookEntryAdd") ++add_check;
+        if (v->passed) {
+            ++passed;
+            say(v->line);
+        } else if (!why.empty()) {
+            ++designed;
+            say(v->line + "  (fails by design: " + why + ")");
+        } else {
+            ++failed;
+            say(v->line + "  (FAILED)");
+        }
     }
-    say("liactl: self-test " + std::string(in_place ? "on " + file : "on a copy of " + file) + ": " +
-        std::to_string(passed + failed) + " checks, " + std::to_string(passed) + " passed, " + std::to_string(failed) +
-        " failed");
-    // The verdicts are the test's result: the script has checks that never hold on any database,
-    // so their count says more than an exit code could.
-    return 0;
+    say("liactl: self-test " + std::string(in_place ? "on " + file + " (samples removed)" : "on a copy of " + file) +
+        ": " + std::to_string(passed + designed + failed) + " checks, " + std::to_string(passed) + " passed, " +
+        std::to_string(designed) + " failed by design, " + std::to_string(failed) + " failed");
+    return failed == 0 ? 0 : 1;
 }
 
 // ---- the demo ---------------------------------------------------------------------------------
@@ -226,19 +308,18 @@ void store(const DemoCall &call) {
 
 // Packs the entry as handset 1 sends it (Latin-9), adds it, and shares it with its handsets.
 void add_entry(const DemoEntry &e) {
-    std::vector<std::uint8_t> data(512, 0);
-    int pos = 0;
+    Request request;
     const std::pair<std::uint8_t, const char *> fields[] = {
-        {23, e.last}, {24, e.first}, {19, e.home}, {20, e.office}, {21, e.mobile}};
+        {kLastName, e.last}, {kFirstName, e.first}, {kHome, e.home}, {kOffice, e.office}, {kMobile, e.mobile}};
     for (const auto &[id, text] : fields)
-        if (*text) pos = add_string(pos, data.data(), handset_text(text, "demo entry").c_str(), id);
+        if (*text) request.field(id, to_handset(text).latin9);
     ListAccessParam param{};
-    param.pu8_Data = data.data();
+    param.pu8_Data = request.data();
     ifdb_liaPBookEntryAdd(1, &param);
     if (param.u8_Result != 1) throw Failure(std::string("the demo entry ") + e.last + " was not added");
     if (*e.share == '\0') return;
-    std::vector<std::uint8_t> share(32, 0);
-    add_string(0, share.data(), e.share, 47);
+    Request share;
+    share.field(kShareWith, e.share);
     ListAccessParam update{};
     update.u8_Position = param.u8_Position;
     update.pu8_Data = share.data();
@@ -262,7 +343,7 @@ void fill(const std::string &db_path, const std::string &pictures) {
         if (!_ifdb_liaSQLCommandExec(statement, nullptr, nullptr)) throw Failure("the demo installation was not written");
     for (const DemoDevice &device : kDevices) {
         ifdb_liaAddDectDevEntry(device.id, device.ipei, 2, 7);
-        ifdb_liaUpdateDectDevEntry(device.id, 32, handset_text(device.name, "device name").c_str());
+        ifdb_liaUpdateDectDevEntry(device.id, 32, to_handset(device.name).latin9.c_str());
     }
     for (const DemoEntry &entry : kEntries) add_entry(entry);
     for (const DemoCall &call : kCalls) store(call);
@@ -290,7 +371,7 @@ int demo(const std::string &dir, const std::string &color) {
         show_list(o);
     }
     say("");
-    say("Try: liactl show " + db_path + " phonebook --handset 2 --screen");
+    say("Try: " + g_program + " show " + db_path + " phonebook --handset 2 --screen");
     return 0;
 }
 

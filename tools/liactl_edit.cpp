@@ -2,11 +2,14 @@
 // library's own functions: store and delete calls, add, edit, share and delete phonebook
 // entries by position, add, rename and remove DECT devices.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 
 #include "dectlia.h"
+#include "fields.hpp"
+#include "input.hpp"
 #include "liactl.hpp"
 #include "records.hpp"
 
@@ -20,8 +23,8 @@ template <typename Action>
 void library_call(const std::string &what, Action action) {
     LibraryOutput quiet;
     const bool ok = action();
-    const std::string why = last_error_line(quiet.stop());
-    if (!ok) throw Failure(what + (why.empty() ? "" : ": " + why));
+    const std::string printed = quiet.stop();
+    if (!ok) fail_on_connection_error(what, printed);
 }
 
 // ---- caller lists -----------------------------------------------------------------------------
@@ -84,41 +87,29 @@ std::string local_text(std::time_t t) {
 
 // ---- phonebook requests -----------------------------------------------------------------------
 
-enum : std::uint8_t { kHome = 19, kOffice = 20, kMobile = 21, kLastName = 23, kFirstName = 24, kShareWith = 47 };
-
-// A request record: the given fields in Latin-9, as a handset packs them, closed by 0x00.
-class Request {
-public:
-    void field(std::uint8_t id, const std::string &latin9) {
-        bytes_.resize(pos_ + latin9.size() + 3, 0);
-        pos_ = add_string(pos_, bytes_.data(), latin9.c_str(), id);
-        ++fields_;
-    }
-    void field(std::uint8_t id, const std::optional<std::string> &utf8, const char *what) {
-        if (utf8) field(id, handset_text(*utf8, what));
-    }
-    int fields() const { return fields_; }
-    // The record, closed; the buffer stays owned by the request.
-    std::uint8_t *data() {
-        bytes_.resize(static_cast<std::size_t>(pos_) + 1, 0);
-        bytes_[static_cast<std::size_t>(pos_)] = 0x00;
-        return bytes_.data();
-    }
-
-private:
-    std::vector<std::uint8_t> bytes_ = std::vector<std::uint8_t>(1, 0);
-    int pos_ = 0;
-    int fields_ = 0;
-};
-
-// The entry's texts of the command line as fields; at least one must be given.
-void entry_fields(Request &request, const EntryOptions &o) {
-    request.field(kLastName, o.last, "last name");
-    request.field(kFirstName, o.first, "first name");
-    request.field(kHome, o.home, "home number");
-    request.field(kOffice, o.office, "office number");
-    request.field(kMobile, o.mobile, "mobile number");
+// The entry's texts of the command line as fields, checked against what the operation stores;
+// at least one must be given, and an add needs a name or a number that is not empty.
+void entry_fields(Request &request, const EntryOptions &o, bool add) {
+    const std::size_t text = add ? kAddText : kEditText, mobile = add ? kAddMobile : kEditText;
+    bool content = false;
+    const auto name = [&](std::uint8_t id, const std::optional<std::string> &value, const char *arg) {
+        if (!value) return;
+        const std::string latin9 = text_argument(arg, *value, text, true);
+        content = content || !latin9.empty();
+        request.field(id, latin9);
+    };
+    const auto number = [&](std::uint8_t id, const std::optional<std::string> &value, const char *arg, std::size_t max) {
+        if (!value) return;
+        content = content || !value->empty();
+        request.field(id, number_argument(arg, *value, max));
+    };
+    name(kLastName, o.last, "--last");
+    name(kFirstName, o.first, "--first");
+    number(kHome, o.home, "--home", text);
+    number(kOffice, o.office, "--office", text);
+    number(kMobile, o.mobile, "--mobile", mobile);
     if (request.fields() == 0) throw Failure("give at least one of --last, --first, --home, --office, --mobile", 2);
+    if (add && !content) throw Failure("the entry would have no name and no number: give at least one that is not empty", 2);
 }
 
 // Opens the handset's phonebook as a handset does before it edits, and checks the position.
@@ -133,9 +124,8 @@ void open_at(const EntryOptions &o) {
                       (count == 1 ? " entry" : " entries") + "; there is no position " + std::to_string(o.position));
 }
 
-std::string handset_digits(const std::string &digits) {
-    if (digits.empty() || digits.size() > 8 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '1' && c <= '8'; }))
+std::string with_digits(const std::string &digits) {
+    if (!handset_digits(digits))
         throw Failure("--with " + digits + ": give the handsets as digits 1 to 8, for example 23", 2);
     return digits;
 }
@@ -154,6 +144,32 @@ void need_device(int id) {
     if (!device_exists(id)) throw Failure("there is no DECT device " + std::to_string(id));
 }
 
+// The ID of the device registered with this IPEI (ten hex digits), or 0. Devices are read
+// through their binary record, whose IPEI is five bytes.
+int device_with_ipei(const std::string &ipei) {
+    std::uint8_t wanted[5];
+    for (int i = 0; i < 5; ++i) wanted[i] = _if_db_atoh(ipei.c_str() + 2 * i);
+    LibraryOutput quiet;
+    for (int id = 1; id <= 255; ++id) {
+        std::uint8_t record[34];
+        std::memset(record, 0, sizeof record);
+        ifdb_liaDectDevEntityGet(id, record);
+        if (record[0] != 0xFF && std::memcmp(record + 6, wanted, sizeof wanted) == 0) return id;
+    }
+    return 0;
+}
+
+// The phonebook's ids are shared by all handsets: an add fails once every id is in use.
+void need_free_id() {
+    std::uint8_t total = 0;
+    {
+        LibraryOutput quiet;
+        ifdb_liaPBookEntryTotalNumGet(&total);
+    }
+    check_connection();
+    if (total >= LIA_PBOOK_MAX_ENTRY_ID) throw Failure(phonebook_full(total));
+}
+
 }  // namespace
 
 int calls_add(const CallOptions &o) {
@@ -165,6 +181,15 @@ int calls_add(const CallOptions &o) {
     const auto type = std::find_if(std::begin(kTypes), std::end(kTypes), [&](const auto &t) { return o.type == t.first; });
     if (type == std::end(kTypes)) throw Failure("--type " + o.type + ": one of missed, outgoing, accepted, door, 5", 2);
     const std::time_t when = call_time(o.at);
+    const bool door = type->second == CLIST_TYPE_MISSED_DOOR;
+    if (door) {
+        if (o.number.empty() || o.number.size() > IFDB_CLIST_NUMBER_MAX ||
+            !std::all_of(o.number.begin(), o.number.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+            throw Failure("--number " + o.number + ": a door call's number is the door's extension, letters and digits (f40)", 2);
+    } else {
+        number_argument("--number", o.number, IFDB_CLIST_NUMBER_MAX);
+    }
+    if (o.device && utf8_error(*o.device)) throw Failure("--device: not valid UTF-8", 2);
     const std::string device = o.device.value_or(type->second == CLIST_TYPE_MISSED_DOOR ? "dontcare" : "");
 
     st_liaCallerListEntry entry{};
@@ -176,7 +201,7 @@ int calls_add(const CallOptions &o) {
     entry.psz_CallerId = o.number.c_str();
     entry.u32_Date = static_cast<std::uint32_t>(when);
 
-    Database db(o.file, {"tbl_clist"});
+    Database db(o.file, {"tbl_clist"}, true);
     library_call("the call could not be stored", [&] { return ifdb_liaAddCallerListEntry(&entry) == 1; });
     say("liactl: stored " + std::string(o.read ? "a read " : "a new ") + o.type + " call, number " + o.number + ", at " +
         local_text(when));
@@ -185,7 +210,7 @@ int calls_add(const CallOptions &o) {
 
 int calls_delete(const std::string &file, const std::string &list_name, int position, bool all) {
     const CallList &list = call_list(list_name);
-    Database db(file, {"tbl_clist"});
+    Database db(file, {"tbl_clist"}, true);
     if (all) {
         library_call("the " + list_name + " calls could not be deleted",
                      [&] { return ifdb_liaDeleteCallerListAll(list.type) == 1; });
@@ -208,8 +233,9 @@ int calls_delete(const std::string &file, const std::string &list_name, int posi
 
 int pbook_add(const EntryOptions &o) {
     Request request;
-    entry_fields(request, o);
-    Database db(o.file, {"tbl_pbook"});
+    entry_fields(request, o, true);
+    Database db(o.file, {"tbl_pbook"}, true);
+    need_free_id();
     ListAccessParam param{};
     param.pu8_Data = request.data();
     library_call("the entry could not be added", [&] {
@@ -225,7 +251,7 @@ namespace {
 
 // The update a handset sends for the entry at a position: new field values, or field 47.
 void update_at(const EntryOptions &o, Request &request, const std::string &what) {
-    Database db(o.file, {"tbl_pbook"});
+    Database db(o.file, {"tbl_pbook"}, true);
     open_at(o);
     ListAccessParam param{};
     param.u8_Position = static_cast<std::uint8_t>(o.position);
@@ -237,7 +263,7 @@ void update_at(const EntryOptions &o, Request &request, const std::string &what)
 
 int pbook_edit(const EntryOptions &o) {
     Request request;
-    entry_fields(request, o);
+    entry_fields(request, o, false);
     update_at(o, request, "changed");
     say("liactl: changed position " + std::to_string(o.position) + " on handset " + std::to_string(o.handset));
     return 0;
@@ -245,7 +271,7 @@ int pbook_edit(const EntryOptions &o) {
 
 int pbook_share(const EntryOptions &o) {
     Request request;
-    request.field(kShareWith, handset_digits(o.with));
+    request.field(kShareWith, with_digits(o.with));
     update_at(o, request, "shared");
     say("liactl: shared position " + std::to_string(o.position) + " of handset " + std::to_string(o.handset) +
         " with handset" + (o.with.size() > 1 ? "s " : " ") + o.with);
@@ -253,7 +279,7 @@ int pbook_share(const EntryOptions &o) {
 }
 
 int pbook_delete(const EntryOptions &o) {
-    Database db(o.file, {"tbl_pbook"});
+    Database db(o.file, {"tbl_pbook"}, true);
     open_at(o);
     library_call("the entry could not be deleted", [&] { return ifdb_liaPBookEntryDelete(o.handset, o.position) == 1; });
     say("liactl: deleted position " + std::to_string(o.position) + " on handset " + std::to_string(o.handset));
@@ -263,12 +289,14 @@ int pbook_delete(const EntryOptions &o) {
 int device_add(const DeviceOptions &o) {
     if (o.ipei.size() != 10 || !std::all_of(o.ipei.begin(), o.ipei.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
         throw Failure("--ipei " + o.ipei + ": give the IPEI as ten hexadecimal digits", 2);
-    Database db(o.file, {"tbl_dectdev"});
+    const std::string name = o.name ? text_argument("--name", *o.name, std::string::npos, false) : "";
+    Database db(o.file, {"tbl_dectdev"}, true);
     if (device_exists(o.id)) throw Failure("DECT device " + std::to_string(o.id) + " exists already");
+    if (const int other = device_with_ipei(o.ipei))
+        throw Failure("--ipei " + o.ipei + ": DECT device " + std::to_string(other) + " is registered with it already");
     library_call("the device could not be added",
                  [&] { return ifdb_liaAddDectDevEntry(o.id, o.ipei.c_str(), o.type, o.model) == 0; });
-    if (!o.name.empty()) {
-        const std::string name = handset_text(o.name, "name");
+    if (o.name) {
         library_call("the device could not be named", [&] { return ifdb_liaUpdateDectDevEntry(o.id, 32, name.c_str()) == 0; });
     }
     say("liactl: added DECT device " + std::to_string(o.id));
@@ -276,16 +304,16 @@ int device_add(const DeviceOptions &o) {
 }
 
 int device_rename(const DeviceOptions &o) {
-    Database db(o.file, {"tbl_dectdev"});
+    const std::string name = text_argument("NAME", o.name.value_or(""), std::string::npos, false);
+    Database db(o.file, {"tbl_dectdev"}, true);
     need_device(o.id);
-    const std::string name = handset_text(o.name, "name");
     library_call("the device could not be renamed", [&] { return ifdb_liaUpdateDectDevEntry(o.id, 32, name.c_str()) == 0; });
     say("liactl: renamed DECT device " + std::to_string(o.id));
     return 0;
 }
 
 int device_remove(const DeviceOptions &o) {
-    Database db(o.file, {"tbl_dectdev"});
+    Database db(o.file, {"tbl_dectdev"}, true);
     need_device(o.id);
     library_call("the device could not be removed", [&] { return ifdb_liaDeleteDectDevEntry(o.id) == 1; });
     say("liactl: removed DECT device " + std::to_string(o.id));

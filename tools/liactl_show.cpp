@@ -3,11 +3,14 @@
 // JSON or the framed block of a handset's display. Secrets of the app devices are never read.
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "dectlia.h"
+#include "fields.hpp"
 #include "liactl.hpp"
 #include "records.hpp"
 #include "render.hpp"
@@ -18,23 +21,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Field ids of the list records.
-enum : std::uint8_t {
-    kDate = 2,
-    kNoMatch = 18,
-    kHome = 19,
-    kOffice = 20,
-    kMobile = 21,
-    kLastName = 23,
-    kFirstName = 24,
-    kFlags = 28,
-    kName = 32,
-    kNumber = 33,
-    kType = 34,
-    kOwn = 44,
-    kNewLetter = 45,
-};
-
 // What one read needs and what it tells besides its records.
 struct Context {
     int handset = 1;
@@ -42,6 +28,7 @@ struct Context {
     int count = 0;       // what the list's count function says
     int dect_count = 0;  // internal names: the DECT devices, before the intercom phones
     bool failed = false; // the read reported a failure
+    bool raw = false;    // stored texts as they are
 };
 
 // One entry as shown: table cells, its JSON object and its lines on a handset's display.
@@ -74,8 +61,25 @@ std::string exact(const std::string &latin9) { return to_utf8(latin9, false); }
 
 struct Date {
     std::string table;  // dd.mm.yy hh:mm
-    std::string iso;    // 20yy-mm-ddThh:mm:ss
+    std::string iso;    // RFC 3339: 20yy-mm-ddThh:mm:ss+hh:mm, the local time with its offset
 };
+
+// The offset from UTC of a local time, as RFC 3339 writes it ("+01:00").
+std::string utc_offset(const st_DectTimeDate &td, int second) {
+    std::tm tm{};
+    tm.tm_year = 100 + td.u8_Year;
+    tm.tm_mon = td.u8_Month - 1;
+    tm.tm_mday = td.u8_Day;
+    tm.tm_hour = td.u8_Hour;
+    tm.tm_min = td.u8_Minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    if (std::mktime(&tm) == static_cast<std::time_t>(-1)) return "Z";
+    const int offset = static_cast<int>(std::labs(tm.tm_gmtoff) % 86400);
+    char text[16];
+    std::snprintf(text, sizeof text, "%c%02d:%02d", tm.tm_gmtoff < 0 ? '-' : '+', offset / 3600, offset % 3600 / 60);
+    return text;
+}
 
 Date decode_date(const std::string &text) {
     const bool digits = text.size() == 12 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -87,7 +91,7 @@ Date decode_date(const std::string &text) {
                   td.u8_Minute);
     std::snprintf(iso, sizeof iso, "20%02u-%02u-%02uT%02u:%02u:%s", td.u8_Year, td.u8_Month, td.u8_Day, td.u8_Hour,
                   td.u8_Minute, text.substr(10, 2).c_str());
-    return {table, iso};
+    return {table, iso + utc_offset(td, std::atoi(text.substr(10, 2).c_str()))};
 }
 
 // ---- caller lists -----------------------------------------------------------------------------
@@ -98,7 +102,7 @@ const char *call_type(int type) {
         case CLIST_TYPE_OUTGOING: return "outgoing";
         case CLIST_TYPE_ACCEPTED: return "accepted";
         case CLIST_TYPE_MISSED_DOOR: return "door";
-        case CLIST_TYPE_MISSED_OTHER: return "missed 5";
+        case CLIST_TYPE_MISSED_OTHER: return "missed (5)";
         default: return nullptr;
     }
 }
@@ -221,13 +225,21 @@ int pbook_read(Context &c, int first, int last, std::uint8_t *buffer, int &rows)
 
 // ---- internal names and in-home devices ------------------------------------------------------
 
+// A new DECT device is named "$1 N" by the library: the handset shows its placeholder.
+std::string device_name(const std::string &stored, bool raw) {
+    if (raw || stored.rfind("$1", 0) != 0) return stored;
+    return "Handset" + stored.substr(2);
+}
+
 Shown decode_name(const Record &record, int position, const Context &c) {
     const bool own = record.text(kOwn) == "1";
     const bool intercom = c.dect_count > 0 ? position > c.dect_count : record.text(kType) == "9";
-    const std::string name = record.text(kName);
+    const std::string name = intercom ? record.text(kName) : device_name(record.text(kName), c.raw);
+    const std::string type = shown(record.text(kType));
     Shown entry;
-    entry.cells = {std::to_string(position), shown(name), shown(record.text(kNumber)), shown(record.text(kType)),
-                   intercom ? "intercom" : "handset", own ? "yes" : ""};
+    entry.cells = {std::to_string(position), shown(name), shown(record.text(kNumber)),
+                   intercom ? "intercom (" + type + ")" : "DECT type " + type, intercom ? "intercom" : "handset",
+                   own ? "yes" : ""};
     entry.json = {{"position", position},   {"name", exact(name)},
                   {"number", exact(record.text(kNumber))}, {"type", exact(record.text(kType))},
                   {"kind", intercom ? "intercom" : "handset"}, {"own", own}};
@@ -391,7 +403,7 @@ int show_apps(const ShowOptions &o, const Style &style) {
         // Only the key and the SIP link are selected: passwords, nonces and session keys stay put.
         const int ok = _ifdb_liaSQLCommandExec("SELECT id, SIP_LINK FROM tbl_appdev ORDER BY id", collect_slot, &slots);
         const std::string printed = quiet.stop();
-        if (!ok) throw Failure("the app devices cannot be read: " + last_error_line(printed));
+        if (!ok) fail_on_connection_error("the app devices cannot be read", printed);
         LibraryOutput calls;
         for (const AppSlot &slot : slots) {
             char login[IFDB_APPDEV_VALUE_SIZE] = "";
@@ -400,6 +412,7 @@ int show_apps(const ShowOptions &o, const Style &style) {
             if (!slot.sip_link.empty()) ifdb_liaGetLnameForApp(slot.sip_link.c_str(), found);
             rows.push_back({slot.id, login, slot.sip_link, found});
         }
+        check_connection();
     }
     if (o.json) {
         Json entries = Json::array();
@@ -438,21 +451,31 @@ struct Outcome {
 Outcome read_list(const ListDef &def, const ShowOptions &o) {
     Outcome out;
     Context &c = out.context;
+    c.raw = o.raw;
     c.handset = o.handset;
     c.selector = o.selector;
     LibraryOutput quiet;
     c.count = def.count(c);
+    if (const auto why = connection_error()) throw Failure(*why);
     out.first = o.from;
     out.last = std::min(o.to.value_or(c.count), c.count);
     const std::size_t entries = out.last >= out.first ? static_cast<std::size_t>(out.last - out.first + 1) : 1;
     std::vector<std::uint8_t> buffer(entries * def.record_max + 1, 0);
-    // A read marks its calls as read; unless asked to, that is undone, so that showing a list
-    // leaves the database as it was.
-    const bool undo = def.marks_read && !o.mark_read;
-    if (undo) _ifdb_liaSQLCommandExec("BEGIN", nullptr, nullptr);
+    // A read marks its calls as read. Unless asked to, the connection takes no write while it
+    // reads, so that showing a list leaves the database as it was (also a read-only or locked
+    // one): the marking is refused and the records come all the same.
+    const bool unmarked = def.marks_read && !o.mark_read;
+    if (unmarked) _ifdb_liaSQLCommandExec("PRAGMA query_only = ON", nullptr, nullptr);
     const int bytes = def.read(c, out.first, out.last, buffer.data(), out.rows);
-    if (undo) _ifdb_liaSQLCommandExec("ROLLBACK", nullptr, nullptr);
-    const std::string printed = quiet.stop();
+    auto read_error = connection_error();
+    if (unmarked && sqlite3_errcode(pdb_mgnt) == SQLITE_READONLY) read_error.reset();  // the refused marking
+    if (unmarked) _ifdb_liaSQLCommandExec("PRAGMA query_only = OFF", nullptr, nullptr);
+    std::string printed = quiet.stop();
+    if (read_error) {
+        if (def.marks_read && o.mark_read && bytes > 0) throw Failure("the calls could not be marked as read: " + *read_error);
+        throw Failure(*read_error);
+    }
+    if (unmarked) printed.clear();  // the executor's line of the refused marking
     if (c.failed) {
         const std::string why = last_error_line(printed);
         throw Failure(std::string("the ") + def.title + " read failed" + (why.empty() ? "" : ": " + why));
@@ -545,12 +568,22 @@ int show_list(const ShowOptions &o) {
         if (o.raw) table.raw.push_back(hex(out.records[i].bytes));
     }
     print_table(table, style);
+    if (def->marks_read && std::any_of(entries.begin(), entries.end(), [](const Shown &e) {
+            return e.json["type_code"] == CLIST_TYPE_MISSED_OTHER;
+        }))
+        say("missed (5): a further missed-call type; it has no list of its own and is not among the missed calls");
     return 0;
 }
 
 int show(const ShowOptions &o) {
     if (!o.pictures.empty()) setenv("DECTLIA_PIC_STORAGE", o.pictures.c_str(), 1);
-    Database db(o.file, list_tables(o.list));
+    if (o.list == "pictures") {
+        const char *env = std::getenv("DECTLIA_PIC_STORAGE");
+        const std::string folder = env && *env ? env : "/data/pic_storage";
+        if (!exists(folder)) throw Failure("there is no picture folder " + folder + " (--pictures names another)");
+    }
+    const ListDef *def = find_list(o.list);
+    Database db(o.file, list_tables(o.list), o.mark_read && def != nullptr && def->marks_read);
     return show_list(o);
 }
 

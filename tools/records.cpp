@@ -81,8 +81,14 @@ std::string fit_width(std::string_view utf8, std::size_t width) {
         if (starts && ++columns == width) break;
         cut += utf8[i];
     }
-    while (!cut.empty() && cut.back() == ' ') cut.pop_back();
-    return cut + "\u2026";
+    // One cut mark at most: a text the library already cut ends in one of its own.
+    static constexpr std::string_view kMark = "\u2026";
+    for (;;) {
+        while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+        if (cut.size() < kMark.size() || cut.compare(cut.size() - kMark.size(), kMark.size(), kMark) != 0) break;
+        cut.resize(cut.size() - kMark.size());
+    }
+    return cut + std::string(kMark);
 }
 
 std::string hex(const std::vector<std::uint8_t> &bytes, std::string_view separator) {

@@ -16,10 +16,22 @@ set(EXPECTED "${LIACTL_TESTS}/expected")
 include("${LIACTL_TESTS}/../../cmake/temp_dir.cmake")
 dectlia_temp_dir(dir liactl)
 
-# liactl(RC args...): runs liactl, fails unless it exits with RC; leaves OUT and ERR behind.
+# liactl(RC args...): runs liactl, fails unless it exits with RC; leaves OUT and ERR behind. An
+# argument <empty> stands for one empty argument (CMake drops empty list elements).
 function(liactl expect_rc)
-  execute_process(COMMAND ${LIACTL} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
-                  WORKING_DIRECTORY "${dir}")
+  set(before ${ARGN})
+  set(after "")
+  list(FIND before "<empty>" at)
+  if(at GREATER -1)
+    list(SUBLIST before ${at} -1 after)
+    list(SUBLIST before 0 ${at} before)
+    list(POP_FRONT after)
+    execute_process(COMMAND ${LIACTL} ${before} "" ${after} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
+                    WORKING_DIRECTORY "${dir}")
+  else()
+    execute_process(COMMAND ${LIACTL} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
+                    WORKING_DIRECTORY "${dir}")
+  endif()
   if(NOT "${rc}" STREQUAL "${expect_rc}")
     message(FATAL_ERROR "liactl ${ARGN}: exit ${rc}, expected ${expect_rc}\n${out}${err}")
   endif()

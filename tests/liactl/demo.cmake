@@ -3,6 +3,9 @@
 include("${CMAKE_CURRENT_LIST_DIR}/common.cmake")
 
 liactl(0 demo)
+# Its closing hint names the tool as it was started; the missing passwords are warnings.
+expect_text("\nTry: [^\n]*liactl show demo/mgnt.db phonebook --handset 2 --screen\n$" "${OUT}")
+expect_text("^liactl: warning: DECTLIA_ADMIN_PASSWORD is not set" "${ERR}")
 foreach(heading "All calls, handset 1: 1-10 of 10" "Missed calls, handset 1: 1-3 of 3"
                 "Outgoing calls, handset 1: 1-2 of 2" "Accepted calls, handset 1: 1-2 of 2"
                 "Door calls, handset 1: 1-2 of 2" "Phonebook, handset 1: 1-10 of 10"

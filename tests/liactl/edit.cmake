@@ -8,7 +8,7 @@ make_fixture("${db}")
 # A stored call is read back with the name of the phonebook entry that holds its number.
 liactl(0 calls add "${db}" --number 0301234567 --at "2024-03-16 08:00")
 liactl(0 show "${db}" missed --json)
-expect_text("\"date\": \"2024-03-16T08:00:00\",[^}]*\"new\": true,[^}]*\"name\": \"Müller\",[^}]*\"match\": \"home\"" "${OUT}")
+expect_text("\"date\": \"2024-03-16T08:00:00\\+00:00\",[^}]*\"new\": true,[^}]*\"name\": \"Müller\",[^}]*\"match\": \"home\"" "${OUT}")
 
 # show leaves calls new unless --mark-read keeps the read's marks; the read packs them as they
 # were before it marked them.
@@ -21,7 +21,7 @@ expect_text("2  15.03.24 10:00  read" "${OUT}")
 
 liactl(0 calls delete "${db}" missed 1)
 liactl(0 show "${db}" missed --json)
-expect_text("\"rows\": 1,.*\"date\": \"2024-03-15T10:00:00\"" "${OUT}")
+expect_text("\"rows\": 1,.*\"date\": \"2024-03-15T10:00:00\\+00:00\"" "${OUT}")
 liactl(0 calls add "${db}" --type door --number f40 --device "Hoftür" --at @1710600000)
 liactl(0 show "${db}" door)
 expect_text("1  16.03.24 14:40  new     door  Hoftür " "${OUT}")
@@ -56,36 +56,55 @@ liactl(0 show "${db}" phonebook --handset 2)
 expect_text("Özil" "${OUT}")
 
 # DECT devices: the new one is handset 4's own entry; a rename shows on every handset.
-liactl(0 dev add "${db}" 4 --ipei 0123456789 --type 2 --name "Flur")
+liactl(0 dev add "${db}" 4 --ipei 0123456788 --type 2 --name "Flur")
 liactl(0 show "${db}" handsets --handset 4)
-expect_text("4  Flur +4 +2 +handset +yes\n" "${OUT}")
+expect_text("4  Flur +4 +DECT type 2 +handset +yes\n" "${OUT}")
 liactl(0 dev rename "${db}" 4 "Gäste")
 liactl(0 show "${db}" handsets --json)
 expect_text("\"name\": \"Gäste\",[^}]*\"own\": false" "${OUT}")
 liactl(0 dev remove "${db}" 4)
 liactl(1 dev remove "${db}" 4)
 
-# The self-test runs on a copy: the phonebooks of handsets 1 and 2 stay as they were. Its summary
-# counts the verdict lines it shows.
+# The self-test runs on a copy: the phonebooks of handsets 1 and 2 stay as they were. On the
+# fixture its deletes fail (handset 1 shares entries: a delete that only takes the handset's
+# digit leaves the entry in the view, and the next delete of position 1 finds it gone), a real
+# failure: exit 1, the lines say FAILED beside those that fail on any database by design.
 liactl(0 show "${db}" phonebook --json)
 set(before "${OUT}")
-liactl(0 selftest "${db}")
-string(REGEX MATCHALL "\n(\\+\\+\\+\\+|----) [^\n]+" verdicts "\n${OUT}")
-string(REGEX MATCHALL "\n\\+\\+\\+\\+ " passes "\n${OUT}")
-list(LENGTH verdicts checks)
-list(LENGTH passes passed)
-math(EXPR failed "${checks} - ${passed}")
-expect_text("\nliactl: self-test on a copy of [^\n]*: ${checks} checks, ${passed} passed, ${failed} failed\n$" "${OUT}")
-expect_text("ifdb_liaPBookEntryAdd" "${OUT}")
+liactl(1 selftest "${db}")
+expect_text("\n---- ifdb_liaPBookEntryDelete [^\n]*  \\(FAILED\\)\n" "${OUT}")
+expect_text("\nliactl: self-test on a copy of [^\n]*: [0-9]+ checks, [0-9]+ passed, [0-9]+ failed by design, [1-9][0-9]* failed\n$" "${OUT}")
 liactl(0 show "${db}" phonebook --json)
 if(NOT "${OUT}" STREQUAL "${before}")
   message(FATAL_ERROR "the self-test changed the original database")
 endif()
-# In place it works on the database itself.
-liactl(0 selftest "${db}" --in-place)
-expect_text("self-test on [^\n]*mgnt.db: [0-9]+ checks" "${OUT}")
-liactl(0 show "${db}" phonebook --json)
-if("${OUT}" STREQUAL "${before}")
-  message(FATAL_ERROR "the self-test in place left the phonebook as it was")
+
+# On a fresh database only the checks that fail by design fail, each saying why: exit 0. The
+# summary counts the verdict lines it shows.
+set(fresh "${dir}/fresh.db")
+liactl(0 init "${fresh}")
+liactl(0 selftest "${fresh}")
+string(REPLACE ";" "," lines "\n${OUT}")  # a list of matches must not split at a semicolon
+string(REGEX MATCHALL "\n(\\+\\+\\+\\+|----) [^\n]+" verdicts "${lines}")
+string(REGEX MATCHALL "\n\\+\\+\\+\\+ " passes "${lines}")
+string(REGEX MATCHALL "\n---- [^\n]+  \\(fails by design: [^\n]+\\)" designed "${lines}")
+list(LENGTH verdicts checks)
+list(LENGTH passes passed)
+list(LENGTH designed by_design)
+math(EXPR failed "${checks} - ${passed}")
+if(NOT failed EQUAL by_design OR by_design EQUAL 0)
+  message(FATAL_ERROR "${failed} checks failed, ${by_design} of them by design:\n${OUT}")
 endif()
+expect_text("\nliactl: self-test on a copy of [^\n]*: ${checks} checks, ${passed} passed, ${failed} failed by design, 0 failed\n$" "${OUT}")
+expect_text("---- ifdb_liaPBookEntryAdd [^\n]*: 0 ----  \\(fails by design: counts handset 2" "${OUT}")
+expect_text("---- _ifdb_liaDataPack [^\n]*  \\(fails by design: expects a last name of 6 bytes; sample 1's has" "${OUT}")
+
+# In place it works on the file itself and removes the samples it added.
+liactl(0 pb add "${fresh}" --handset 3 --last Keep)
+liactl(0 selftest "${fresh}" --in-place)
+expect_text("self-test on [^\n]*fresh.db \\(samples removed\\): [0-9]+ checks" "${OUT}")
+liactl(0 show "${fresh}" phonebook)
+expect_text("^Phonebook, handset 1: no entries\n$" "${OUT}")
+liactl(0 show "${fresh}" phonebook --handset 3)
+expect_text("1  K    Keep" "${OUT}")
 done()

@@ -8,6 +8,16 @@ liactl(0 show "${db}" all)
 expect_output(all.txt)
 liactl(0 show "${db}" door --json)
 expect_output(door.json)
+# Dates are local time with their offset (a POSIX rule, so that no time-zone data is needed):
+# 14:00 UTC in March is 15:00 in Central European Time; in July summer time gives +02:00.
+set(ENV{TZ} "CET-1CEST,M3.5.0,M10.5.0/3")
+liactl(0 show "${db}" door --json)
+expect_text("\"date\": \"2024-03-15T15:00:00\\+01:00\"" "${OUT}")
+liactl(0 calls add "${db}" --type door --number f41 --at @1720000000)
+liactl(0 show "${db}" door --json --to 1)
+expect_text("\"date\": \"2024-07-03T11:46:00\\+02:00\"" "${OUT}")  # caller lists send 00 seconds
+liactl(0 calls delete "${db}" door 1)
+set(ENV{TZ} UTC)
 liactl(0 show "${db}" phonebook)
 expect_output(phonebook.txt)
 # The raw bytes show the cut: 17 bytes of the name and 0x85.
@@ -21,6 +31,22 @@ liactl(0 show "${db}" phonebook --screen)
 expect_output(phonebook-screen.txt)
 liactl(0 show "${db}" inhome --from 6 --raw)
 expect_output(inhome-raw.txt)
+
+# A name the library cut for the handset keeps its one cut mark on the display.
+string(REPEAT "Ü" 25 long)
+liactl(0 pb add "${db}" --handset 6 --last "${long}" --first Xaver)
+liactl(0 show "${db}" phonebook --handset 6 --screen)
+expect_text("│ Ü ÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜ…  │" "${OUT}")
+if("${OUT}" MATCHES "……")
+  message(FATAL_ERROR "two cut marks on the display:\n${OUT}")
+endif()
+# A new DECT device shows its placeholder name as the handset does; --raw keeps the stored text.
+liactl(0 dev add "${db}" 5 --ipei 0123456785)
+liactl(0 show "${db}" handsets)
+expect_text("\n4  Handset 5 +5 " "${OUT}")
+liactl(0 show "${db}" handsets --raw --json)
+expect_text("\"name\": \"\\$1 5\"" "${OUT}")
+liactl(0 dev remove "${db}" 5)
 
 # Pictures from a folder of their own: a UTF-8 name, a long one and one without a time.
 set(pictures "${dir}/pictures")

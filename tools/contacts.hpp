@@ -1,0 +1,42 @@
+// contacts.hpp - contact files as phones and address books write them: vCard 2.1, 3.0 and 4.0
+// and CSV with a header line, read into contacts with the five texts of a phonebook entry, and
+// written back from them. Pure functions: no database, no output; texts are UTF-8 throughout.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace liactl {
+
+struct Contact {
+    std::size_t line = 0;  // where the contact begins in its file, from 1
+    std::string last, first, home, office, mobile;
+    // Why the contact cannot be stored as it is: a text in an unknown character set or not in
+    // UTF-8, a quote never closed. Each says which.
+    std::vector<std::string> problems;
+    // Numbers the entry has no field for (a fourth one, a second mobile one, a fax number): the
+    // rest of the contact can be stored, these are said.
+    std::vector<std::string> notes;
+};
+
+// The contacts of a file: vCard when its first line that is not blank begins BEGIN:VCARD, else
+// CSV. A byte-order mark is skipped. `error` is set (and nothing returned) when the file as a
+// whole cannot be read, e.g. a CSV header that names no column of an entry.
+std::vector<Contact> read_contacts(std::string_view text, std::string &error);
+std::vector<Contact> read_vcards(std::string_view text);
+std::vector<Contact> read_csv(std::string_view text, std::string &error);
+
+// vCard 4.0: N, FN and one TEL per number that is not empty (TYPE=home, work, cell), CRLF line
+// ends, lines folded at 75 bytes (never inside a UTF-8 character), texts escaped.
+std::string write_vcards(const std::vector<Contact> &contacts);
+// CSV after RFC 4180: the header "Last name,First name,Home,Office,Mobile", CRLF line ends, a
+// field quoted when it holds a comma, a quote, a line end or blanks at its ends.
+std::string write_csv(const std::vector<Contact> &contacts);
+
+// A number as a handset dials it: the blanks, dashes, dots, slashes and brackets that address
+// books write for reading are taken out (a vCard 4.0 "tel:" URI loses its scheme).
+std::string dial_form(std::string_view number);
+
+}  // namespace liactl
