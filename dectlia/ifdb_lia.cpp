@@ -94,9 +94,6 @@ DECTLIA_API int ifdb_liaInitialize(const char *psz_DbPath) {
         pdb_mgnt = nullptr;
         return -1;
     }
-    // The management side writes the same file: a statement that meets its lock waits for it
-    // (up to IFDB_BUSY_TIMEOUT_MS) instead of failing at once. The journal mode stays the file's.
-    sqlite3_busy_timeout(db, IFDB_BUSY_TIMEOUT_MS);
     // The library's statements write their literals in double quotes (TYPE="1",
     // SCOPESCREEN="yes"). An SQLite built without double-quoted strings reads those as column
     // names and fails the statement, so this connection takes them as literals whatever the
@@ -107,11 +104,18 @@ DECTLIA_API int ifdb_liaInitialize(const char *psz_DbPath) {
     // with a rollback journal, the commit is the journal's deletion, and only EXTRA syncs that
     // deletion to the folder (with FULL, the journal can come back and take the commit back);
     // in a WAL file, EXTRA syncs the WAL at every commit whatever the build's WAL default. The
-    // setting is this connection's alone. When it cannot be set (a file that is no database),
-    // the statements that follow report what is wrong.
-    sql::run_once(db, "PRAGMA synchronous = EXTRA");
+    // setting is this connection's alone. It needs the schema: it is tried before the busy
+    // timeout, so that opening never waits for another process's lock; a file locked at that
+    // moment gets it with the connection's first statement that reads the schema. A file that is
+    // no database never gets it, and its statements report what is wrong.
+    constexpr const char *kSyncSetting = "PRAGMA synchronous = EXTRA";
+    const bool synced = sql::run_once(db, kSyncSetting).ok();
+    // The management side writes the same file: a statement that meets its lock waits for it
+    // (up to IFDB_BUSY_TIMEOUT_MS) instead of failing at once. The journal mode stays the file's.
+    sqlite3_busy_timeout(db, IFDB_BUSY_TIMEOUT_MS);
     pdb_mgnt = db;
     sql::keep_statements_of(db);
+    if (!synced) sql::owe_setting(kSyncSetting);
     return 0;
 }
 

@@ -52,6 +52,7 @@ struct Keeper {
     sqlite3 *db = nullptr;
     std::uint32_t clock = 0;
     std::array<Slot, kKeptStatements> slots{};
+    const char *owed = nullptr;  // owe_setting()
 };
 
 // Never destroyed: a host may close the connection from an exit handler that runs after the
@@ -80,6 +81,16 @@ Slot *room(Keeper &k) {
         if (!slot.busy && (victim == nullptr || slot.used < victim->used)) victim = &slot;
     }
     return victim;
+}
+
+// Makes the setting the connection owes itself, once a prepare has read the schema. It never
+// waits for a lock (the statement's own wait follows), and a transaction is left alone: the
+// setting cannot change inside one.
+void settle(Keeper &k) {
+    if (k.owed == nullptr || sqlite3_get_autocommit(k.db) == 0) return;
+    sqlite3_busy_timeout(k.db, 0);
+    if (sqlite3_exec(k.db, k.owed, nullptr, nullptr, nullptr) == SQLITE_OK) k.owed = nullptr;
+    sqlite3_busy_timeout(k.db, IFDB_BUSY_TIMEOUT_MS);
 }
 
 // Lends the first statement of `text`: a kept one when `keep` allows it and one is free, else
@@ -113,6 +124,7 @@ int borrow(sqlite3 *db, std::string_view text, bool keep, Lease &lease) {
         return rc;
     }
     lease.stmt = stmt;
+    if (keep && k.owed != nullptr) settle(k);
     if (!keep || stmt == nullptr || in_use) return SQLITE_OK;
     Slot *slot = room(k);
     if (slot == nullptr) return SQLITE_OK;  // every slot is lent out: this one lives for this use
@@ -265,6 +277,10 @@ void keep_statements_of(sqlite3 *db) noexcept {
     keeper().db = db;
 }
 
+void owe_setting(const char *statement) noexcept {
+    if (keeper().db != nullptr) keeper().owed = statement;
+}
+
 void release_statements() noexcept {
     for (Slot &slot : keeper().slots) {
         // A lent statement is finalized by its use, which finds it no longer in the slot.
@@ -274,6 +290,7 @@ void release_statements() noexcept {
         slot.key.clear();
     }
     keeper().db = nullptr;
+    keeper().owed = nullptr;
 }
 
 std::size_t kept_statements() noexcept {

@@ -91,6 +91,12 @@ inline constexpr std::size_t kKeptStatements = 24;
 
 // Keeps the statements of `db` from now on; those of an earlier connection are finalized.
 void keep_statements_of(sqlite3 *db) noexcept;
+// A setting (a statement text of static storage) that the connection whose statements are kept
+// could not make when it was opened, because another process held the file locked: it is made
+// right after one of the connection's later statements has been prepared outside a transaction,
+// when the schema that the setting needs has been read by that prepare, without waiting for a
+// lock; until then it is tried again at each prepare. The next keep_statements_of() forgets it.
+void owe_setting(const char *statement) noexcept;
 // Finalizes every kept statement, so that the connection can be closed. A statement in use at
 // that moment (a row callback that closes the connection) is finalized when its use ends.
 void release_statements() noexcept;

@@ -1,5 +1,6 @@
 // Connection, command executor, callback result byte, first-column copy, last insert id,
 // table names and wipes.
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -329,6 +330,30 @@ TEST(Connection, DoubleQuotedLiteralsAreOnForTheLibrarysConnection) {
     EXPECT_EQ(count, 1);
     EXPECT_EQ(cap.out().find("Error"), std::string::npos);
     sqlite3_cancel_auto_extension(entry);
+    ifdb_liaDestroy();
+}
+
+// The connection syncs with EXTRA (3). Opening a file that another connection holds locked does
+// not wait for the lock; the setting follows with the library's first statement afterwards.
+TEST(Connection, SyncSettingAtOpenAndAfterAFileLockedThen) {
+    TempDir dir;
+    const std::string path = dir.file("sync.db");
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    exec_sql(other, schema::kSql);
+
+    ASSERT_EQ(ifdb_liaInitialize(path.c_str()), 0);
+    EXPECT_EQ(query_value(pdb_mgnt, "PRAGMA synchronous"), "3");
+
+    exec_sql(other, "BEGIN EXCLUSIVE");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(ifdb_liaInitialize(path.c_str()), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(IFDB_BUSY_TIMEOUT_MS / 2));
+    exec_sql(other, "COMMIT");
+    sqlite3_close(other);
+    EXPECT_EQ(query_value(pdb_mgnt, "PRAGMA synchronous"), "2");  // SQLite's own default so far
+    EXPECT_EQ(ifdb_liaDectDevEntryNumOf(), 0);
+    EXPECT_EQ(query_value(pdb_mgnt, "PRAGMA synchronous"), "3");
     ifdb_liaDestroy();
 }
 
