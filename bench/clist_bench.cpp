@@ -140,7 +140,8 @@ public:
                 sqlite3_reset(lookup_[i]);
                 if (name[0] != '\0') id = 19 + i;
             }
-            if (std::strlen(name) > 19) name[18] = static_cast<char>(0x85), name[19] = '\0';
+            constexpr std::size_t kWidth = IFDB_HANDSET_NAME_WIDTH;
+            if (std::strlen(name) > kWidth) name[kWidth - 1] = static_cast<char>(0x85), name[kWidth] = '\0';
             pos = put_field(buffer, pos, 23, name, static_cast<int>(std::strlen(name)));
             pos = put_field(buffer, pos, static_cast<uint8_t>(id), number, static_cast<int>(std::strlen(number)));
             sqlite3_bind_int64(mark_, 1, sqlite3_column_int64(list_, 0));

@@ -81,9 +81,10 @@ const char *text(sqlite3_stmt *stmt, int column) {
 
 // A name of up to 19 bytes whole, a longer one as 18 bytes and THREE_DOT.
 int fitted(uint8_t *buffer, int pos, uint8_t id, const char *name) {
-    const int n = static_cast<int>(strnlen(name, 20));
-    if (n <= 19) return put_field(buffer, pos, id, name, n);
-    pos = put_field(buffer, pos, id, name, 19);
+    constexpr int kWidth = IFDB_HANDSET_NAME_WIDTH;
+    const int n = static_cast<int>(strnlen(name, kWidth + 1));
+    if (n <= kWidth) return put_field(buffer, pos, id, name, n);
+    pos = put_field(buffer, pos, id, name, kWidth);
     buffer[pos - 2] = 0x85;
     return pos;
 }

@@ -39,7 +39,7 @@ void args(benchmark::internal::Benchmark *b) {
 void library_read(benchmark::State &state) {
     dectlia::bench::TempDb db(book(state.range(1) != 0));
     const auto start = static_cast<uint8_t>(state.range(0));
-    uint8_t buffer[kWindow * 106] = {};
+    uint8_t buffer[kWindow * IFDB_PBOOK_RECORD_MAX] = {};
     ifdb_liaPBookOpen(1, nullptr);
     for (auto _ : state) {
         ListAccessParam param{};
@@ -131,7 +131,7 @@ void plain_sqlite_read(benchmark::State &state) {
     dectlia::bench::TempDb db(book(state.range(1) != 0));
     PlainRead plain(db.path());
     const int start = static_cast<int>(state.range(0));
-    uint8_t buffer[kWindow * 106] = {};
+    uint8_t buffer[kWindow * IFDB_PBOOK_RECORD_MAX] = {};
     for (auto _ : state) {
         if (plain.read(start, start + kWindow - 1, buffer) != kWindow) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(buffer);

@@ -11,9 +11,10 @@
 #include <span>
 
 #include "dectlia.h"
-#include "device_list.hpp"
 #include "diag.hpp"
 #include "ifdb_lia.hpp"
+#include "inhome_device.hpp"
+#include "list_read.hpp"
 #include "sql.hpp"
 
 namespace dectlia::app_device {
@@ -75,23 +76,23 @@ int text_copy_visitor(void *arg, int n, char **values, char **) {
 int read_value(const char *column, int id, char *buffer) {
     if (buffer == nullptr) return 0;
     // The column is the library's; the id is bound, so that one kept statement serves every slot.
-    std::array<char, 64> sz_SqlCmd{};
-    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "select %s from tbl_appdev WHERE id=?1", column);
+    std::array<char, 64> statement{};
+    std::snprintf(statement.data(), statement.size(), "select %s from tbl_appdev WHERE id=?1", column);
     CopyTarget target{std::span<char>(buffer, kValueSize)};
-    const bool ok = sql::run(pdb_mgnt, sz_SqlCmd.data(), {std::int64_t{id}}, text_copy_visitor, &target).ok();
+    const bool ok = sql::run(pdb_mgnt, statement.data(), {std::int64_t{id}}, text_copy_visitor, &target).ok();
     if (!ok || !target.row || buffer[0] == '\0') return 0;
     return static_cast<int>(std::strlen(buffer));
 }
 
 int write_value(const char *statement, int id, const char *value) {
-    return sql::run(pdb_mgnt, statement, {sql::text(value), std::int64_t{id}}, device_list::noop_visitor, nullptr).rc;
+    return sql::run(pdb_mgnt, statement, {sql::text(value), std::int64_t{id}}, list_read::noop_visitor, nullptr).rc;
 }
 
 // Runs a lookup whose one column the value callback copies into `buffer`, emptied first so
 // that nothing the caller left in it passes for a result.
 int look_up(const char *statement, const char *key, char *buffer) {
     buffer[0] = '\0';
-    return sql::run(pdb_mgnt, statement, {sql::text(key)}, _if_db_get_value_cb, buffer).rc;
+    return sql::run(pdb_mgnt, statement, {sql::text(key)}, inhome_device::value_visitor, buffer).rc;
 }
 
 // One transaction: the accounts are the old ones or the default ones, never none.
@@ -101,7 +102,7 @@ void reset_users() {
     // Each statement runs whatever the one before gave (a refused one leaves its row out), as
     // long as the transaction holds.
     auto step = [&transaction](const char *text, sql::Params params) {
-        sql::run(pdb_mgnt, text, params, device_list::noop_visitor, nullptr);
+        sql::run(pdb_mgnt, text, params, list_read::noop_visitor, nullptr);
         return transaction.held();
     };
     if (!step(stmt::kDeleteUsers, {})) return;
@@ -159,7 +160,7 @@ DECTLIA_API int ifdb_liaGetLnameForApp(const char *psz_SipLink, char *psz_LoginN
 
 // One transaction: the slots are the old ones or the four default ones, never a mix.
 DECTLIA_API void ifdb_liaResetAppUserlist(void) {
-    sql::run_all(pdb_mgnt, stmt::kResetApps, device_list::noop_visitor, nullptr);
+    sql::run_all(pdb_mgnt, stmt::kResetApps, list_read::noop_visitor, nullptr);
 }
 
 DECTLIA_API void ifdb_liaResetUserlist(void) { reset_users(); }

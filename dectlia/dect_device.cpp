@@ -1,5 +1,5 @@
 // dect_device.cpp - the registered DECT devices (tbl_dectdev), the internal names list with the
-// intercom phones, the device entity record, and the row visitors the device lists share.
+// intercom phones and the device entity record.
 // Statements run straight on pdb_mgnt and print nothing on failure; caller texts are bound.
 #include <algorithm>
 #include <array>
@@ -8,20 +8,14 @@
 #include <span>
 #include <string>
 
-#include "device_list.hpp"
 #include "diag.hpp"
 #include "ifdb_lia.hpp"
+#include "list_read.hpp"
+#include "record.hpp"
 #include "sql.hpp"
 #include "text.hpp"
 
 namespace dectlia::dect_device {
-
-// Field ids of the internal names record; 32, 33 and 34 also select the column of an update.
-inline constexpr std::uint8_t kFieldName = 32;
-inline constexpr std::uint8_t kFieldNumber = 33;
-inline constexpr std::uint8_t kFieldType = 34;
-inline constexpr std::uint8_t kFieldEntry = 35;
-inline constexpr std::uint8_t kFieldOwn = 44;
 
 // Column positions of a "select *" row of tbl_dectdev.
 enum Column { kId = 0, kExt, kIpei, kModel, kName, kStatus, kType, kColumns };
@@ -35,7 +29,7 @@ inline constexpr const char *kCountPhones =
 inline constexpr const char *kInsertDevice =
     "INSERT INTO tbl_dectdev (ID, EXT, IPEI, MODEL, NAME, STATUS, TYPE) VALUES(?1, ?2, ?3, ?4, ?5, 1, ?6)";
 
-using device_list::column;
+using sql::column_text;
 
 // Device ids and status values are bound, so that one kept statement serves every device.
 inline constexpr const char *kDeleteDevice = "delete from tbl_dectdev where ID=?1";
@@ -44,7 +38,7 @@ inline constexpr const char *kSetStatus = "update tbl_dectdev set STATUS=?1 wher
 inline constexpr const char *kSelectDevice = "select * from tbl_dectdev where ID=?1";
 
 int run(std::string_view text, std::initializer_list<sql::Param> params = {},
-        ifdb_RowCallback callback = device_list::noop_visitor, void *arg = nullptr) {
+        ifdb_RowCallback callback = list_read::noop_visitor, void *arg = nullptr) {
     return sql::run(pdb_mgnt, text, params, callback, arg).rc;
 }
 
@@ -72,13 +66,12 @@ void trace_entry(const DeviceRow &row) {
 // Packs one device as an internal names record; field 44 marks the reading handset's own
 // entry, found by its EXT read as a number.
 void pack_device(ifdb_ReadCursor &cursor, const DeviceRow &row) {
-    device_list::add_fitted(cursor, row.name, device_list::kNameWidth, device_list::kNameWidth - 1, kFieldName);
-    uint8_t *buf = cursor.pu8_Buffer;
-    device_list::add_bounded(cursor, row.ext, kFieldNumber);
-    device_list::add_bounded(cursor, row.type, kFieldType);
-    cursor.n_Pos = add_string(cursor.n_Pos, buf, "", kFieldEntry);
-    cursor.n_Pos = add_string(cursor.n_Pos, buf, core::to_int(row.ext) == cursor.n_Handset ? "1" : "0", kFieldOwn);
-    device_list::end_record(cursor);
+    list_read::add_fitted(cursor, row.name, record::kNameWidth, record::kNameWidth - 1, record::kFieldName);
+    list_read::add_bounded(cursor, row.ext, record::kFieldIdentifier);
+    list_read::add_bounded(cursor, row.type, record::kFieldType);
+    list_read::add(cursor, "", record::kFieldEntry);
+    list_read::add(cursor, core::to_int(row.ext) == cursor.n_Handset ? "1" : "0", record::kFieldOwnEntry);
+    list_read::end_record(cursor);
 }
 
 // Every device traced and counted, those in the window packed; SQLite's result.
@@ -88,7 +81,7 @@ int read_devices(ifdb_ReadCursor &cursor) {
     while (devices.next() && device_row(devices, row)) {
         diag::trace("s%d,e%d->%d\n", cursor.n_First, cursor.n_Last, cursor.n_Index);
         trace_entry(row);
-        if (device_list::in_window(cursor)) pack_device(cursor, row);
+        if (list_read::in_window(cursor)) pack_device(cursor, row);
         ++cursor.n_Index;
     }
     return devices.rc();
@@ -111,107 +104,38 @@ int search_device(int id, ifdb_ReadCursor &cursor) {
 // Fills the 34-byte entity record; texts are cut to their widths and padded with zeros.
 int entity_visitor(void *arg, int n, char **values, char **) {
     st_DectDevEntity entity{};
-    entity.u8_Id = static_cast<uint8_t>(core::to_int(column(n, values, kId)));
-    const std::string_view ext = column(n, values, kExt);
+    entity.u8_Id = static_cast<uint8_t>(core::to_int(column_text(n, values, kId)));
+    const std::string_view ext = column_text(n, values, kExt);
     std::memcpy(entity.ac_Ext, ext.data(), std::min(ext.size(), sizeof entity.ac_Ext));
 
     // A short IPEI text reads as if padded with zeros: its missing digits count as 0.
     std::array<char, 2 * sizeof entity.au8_Ipei> ipei{};
-    const std::string_view ipei_text = column(n, values, kIpei);
+    const std::string_view ipei_text = column_text(n, values, kIpei);
     std::memcpy(ipei.data(), ipei_text.data(), std::min(ipei_text.size(), ipei.size()));
-    for (std::size_t i = 0; i < sizeof entity.au8_Ipei; ++i) entity.au8_Ipei[i] = _if_db_atoh(&ipei[2 * i]);
+    for (std::size_t i = 0; i < sizeof entity.au8_Ipei; ++i) entity.au8_Ipei[i] = text::hex_byte(&ipei[2 * i]);
 
-    entity.u8_Model = static_cast<uint8_t>(core::to_int(column(n, values, kModel)));
-    const std::string_view name = column(n, values, kName);
+    entity.u8_Model = static_cast<uint8_t>(core::to_int(column_text(n, values, kModel)));
+    const std::string_view name = column_text(n, values, kName);
     std::memcpy(entity.ac_Name, name.data(), std::min(name.size(), sizeof entity.ac_Name));
-    entity.u8_Status = static_cast<uint8_t>(core::to_int(column(n, values, kStatus)));
-    entity.u8_Type = static_cast<uint8_t>(core::to_int(column(n, values, kType)));
+    entity.u8_Status = static_cast<uint8_t>(core::to_int(column_text(n, values, kStatus)));
+    entity.u8_Type = static_cast<uint8_t>(core::to_int(column_text(n, values, kType)));
     static_assert(sizeof entity == 34);
     std::memcpy(arg, &entity, sizeof entity);
     return 0;
 }
 
-// The update of the column that a selector names, or nullptr for a selector that names none.
+// The update of the column that a selector (the field id of the column in a record) names, or
+// nullptr for a selector that names none.
 const char *update_statement(int selector) {
     switch (selector) {
-        case kFieldName: return "update tbl_dectdev set NAME=?1 where ID=?2";
-        case kFieldNumber: return "update tbl_dectdev set EXT=?1 where ID=?2";
-        case kFieldType: return "update tbl_dectdev set TYPE=?1 where ID=?2";
+        case record::kFieldName: return "update tbl_dectdev set NAME=?1 where ID=?2";
+        case record::kFieldIdentifier: return "update tbl_dectdev set EXT=?1 where ID=?2";
+        case record::kFieldType: return "update tbl_dectdev set TYPE=?1 where ID=?2";
         default: return nullptr;
     }
 }
 
 }  // namespace dectlia::dect_device
-
-namespace dectlia::device_list {
-
-int noop_visitor(void *, int, char **, char **) { return 0; }
-
-int count_reader(void *arg, int n, char **values, char **) {
-    *static_cast<int *>(arg) = core::to_int(column(n, values, 0));
-    return 0;
-}
-
-int read_inhome_rows(std::string_view text, ifdb_ReadCursor &cursor) {
-    enum { kName = 3, kCallCode = 4 };  // positions in a "select *" row of tbl_inhomedev
-    sql::Query rows(pdb_mgnt, text);
-    while (rows.next()) {
-        if (in_window(cursor)) {
-            const char *name = rows.text(kName);
-            const char *call_code = rows.text(kCallCode);
-            if (!rows.ok()) break;  // a text SQLite could not give: no record from part of a row
-            add_handset_name(cursor, name, dect_device::kFieldName);
-            add_bounded(cursor, call_code, dect_device::kFieldNumber);
-            uint8_t *buf = cursor.pu8_Buffer;
-            cursor.n_Pos = add_string(cursor.n_Pos, buf, "9", dect_device::kFieldType);
-            cursor.n_Pos = add_string(cursor.n_Pos, buf, "", dect_device::kFieldEntry);
-            cursor.n_Pos = add_string(cursor.n_Pos, buf, "0", dect_device::kFieldOwn);
-            end_record(cursor);
-        }
-        ++cursor.n_Index;
-    }
-    return rows.rc();
-}
-
-void add_bounded(ifdb_ReadCursor &cursor, std::string_view text, std::uint8_t id) {
-    const std::size_t n = std::min(text.size(), kTextMax);
-    cursor.n_Pos = _ifdb_liaDataPack(cursor.pu8_Buffer, cursor.n_Pos, id, text.data(), static_cast<int>(n), 0);
-}
-
-void add_fitted(ifdb_ReadCursor &cursor, std::string_view name, std::size_t whole, std::size_t keep, std::uint8_t id) {
-    uint8_t *at = cursor.pu8_Buffer + cursor.n_Pos;
-    const bool cut = name.size() > whole;
-    const std::size_t n = cut ? keep : name.size();
-    at[0] = id;
-    std::memcpy(at + 1, name.data(), n);
-    if (cut) at[1 + n] = THREE_DOT;
-    const std::size_t length = n + (cut ? 1 : 0);
-    at[1 + length] = 0x00;
-    cursor.n_Pos += static_cast<int>(length) + 2;
-}
-
-void add_handset_name(ifdb_ReadCursor &cursor, const char *name, std::uint8_t id) {
-    // The conversion takes the whole name, in a zero-filled area of at least width + 1 bytes as
-    // the fitting expects: on the stack for any real name, on the heap for an outsized one.
-    std::array<char, 256> fixed{};
-    std::string outsized;
-    const std::size_t length = std::strlen(name);
-    std::span<char> area(fixed);
-    if (length >= fixed.size()) {
-        outsized.assign(length + 1, '\0');
-        area = std::span<char>(outsized);
-    }
-    std::memcpy(area.data(), name, length);
-    text::fit_name(area, kNameWidth);
-    cursor.n_Pos = add_string(cursor.n_Pos, cursor.pu8_Buffer, area.data(), id);
-}
-
-void count_rows(std::string_view text, int &count) {
-    sql::Query rows(pdb_mgnt, text);
-    while (rows.next()) ++count;
-}
-
-}  // namespace dectlia::device_list
 
 using namespace dectlia;
 using namespace dectlia::dect_device;
@@ -225,7 +149,7 @@ DECTLIA_API int ifdb_liaAddDectDevEntry(int n_Id, const char *psz_Ipei, int n_Ty
     return sql::run(pdb_mgnt, kInsertDevice,
                     {std::int64_t{n_Id}, std::string_view(ext), sql::text(psz_Ipei), std::int64_t{n_Model},
                      std::string_view(name), std::int64_t{n_Type}},
-                    device_list::noop_visitor, nullptr)
+                    list_read::noop_visitor, nullptr)
         .rc;
 }
 
@@ -239,7 +163,7 @@ DECTLIA_API int ifdb_liaDeleteDectDevEntryZombies(void) {
 
 DECTLIA_API int ifdb_liaDectDevEntryNumOf(void) {
     int count = 0;
-    run("select count(ID) from tbl_dectdev", {}, device_list::count_reader, &count);
+    run("select count(ID) from tbl_dectdev", {}, list_read::count_reader, &count);
     return count;
 }
 
@@ -269,8 +193,8 @@ DECTLIA_API int ifdb_liaDectDevEntityGet(int n_Id, uint8_t *pu8_Buffer) {
 
 DECTLIA_API int ifdb_liaInternalNameslistNumOf(int n_WithPhones) {
     int count = 0;
-    device_list::count_rows(kCountDevices, count);
-    if (n_WithPhones != 0) device_list::count_rows(kCountPhones, count);
+    list_read::count_rows(kCountDevices, count);
+    if (n_WithPhones != 0) list_read::count_rows(kCountPhones, count);
     return count;
 }
 
@@ -282,7 +206,7 @@ DECTLIA_API int ifdb_liaInternalNameslistReadByIndex(int n_Handset, int n_First,
         return 0;
     }
     // The phones continue the numbering after the last device; their failure keeps the devices.
-    if (n_WithPhones != 0) device_list::read_inhome_rows(kSelectPhones, cursor);
+    if (n_WithPhones != 0) list_read::read_inhome_rows(kSelectPhones, cursor);
     *pn_Count = cursor.n_Index - 1;
     return cursor.n_Pos;
 }

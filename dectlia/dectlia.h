@@ -155,6 +155,31 @@ DECTLIA_API void ifdb_liaEntryDelete(uintptr_t u_Arg1, uintptr_t u_Arg2);
 /* Writers are not told the buffer's size: the caller provides room for every byte it asks for.
  * Readers stop only at a zero byte. Text bytes pass as they are (0x80..0xFF included). */
 
+/* The field ids of the lists' records and of the phonebook requests; each read and request
+ * below says which it packs or takes. */
+enum {
+    IFDB_FIELD_DATE = 2,            /* twelve digits, day first: calls, pictures */
+    IFDB_FIELD_UNKNOWN_NUMBER = 18, /* a caller's number that no phonebook entry holds */
+    IFDB_FIELD_HOME = 19,
+    IFDB_FIELD_OFFICE = 20,
+    IFDB_FIELD_MOBILE = 21,
+    IFDB_FIELD_LAST_NAME = 23,      /* also the caller's name in the caller lists */
+    IFDB_FIELD_FIRST_NAME = 24,
+    IFDB_FIELD_CALL_STATE = 28,     /* VALIDITY then TYPE */
+    IFDB_FIELD_ZERO = 29,           /* the constant "0" of a call */
+    IFDB_FIELD_NAME = 32,           /* device and picture name */
+    IFDB_FIELD_IDENTIFIER = 33,     /* EXT, CALLCODE or a picture's identifier */
+    IFDB_FIELD_TYPE = 34,
+    IFDB_FIELD_ENTRY = 35,          /* empty; opens a phonebook entry */
+    IFDB_FIELD_OWN_ENTRY = 44,      /* "1" for the reading handset's own device */
+    IFDB_FIELD_NEW_LETTER = 45,
+    IFDB_FIELD_SHARE_ALL = 46,      /* handsets to share every entry with */
+    IFDB_FIELD_SHARE_ONE = 47,      /* handsets to share one entry with */
+    IFDB_FIELD_DOOR_NAME = 56,
+    IFDB_FIELD_DOOR_CODE = 57,
+    IFDB_FIELD_DOOR_CAMERA = 58
+};
+
 /* Writes [u8_FieldId][psz_Text][0x00] at pu8_Buffer + n_Pos (a NULL text as the empty one) and
  * returns the position after it, n_Pos + length + 2. */
 DECTLIA_API int add_string(int n_Pos, uint8_t *pu8_Buffer, const char *psz_Text, uint8_t u8_FieldId);
@@ -191,6 +216,9 @@ DECTLIA_API int parse_hex_number(const uint8_t *pu8_Text, unsigned int *pu32_Val
  * ---------------------------------------------------------------------------------------- */
 
 DECTLIA_API extern const uint8_t THREE_DOT; /* 0x85, marks a cut text */
+
+/* The field width of a name on a handset: a longer name goes as 18 bytes and THREE_DOT. */
+#define IFDB_HANDSET_NAME_WIDTH 19
 
 /* The Latin-9 byte of a code point: U+0000..U+00FF by value, the eight Latin-9 characters
  * beyond them (U+0152, U+0153, U+0160, U+0161, U+0178, U+017D, U+017E, U+20AC) by their bytes;
@@ -490,14 +518,15 @@ DECTLIA_API int _ifdb_CallbackFuncEntryIndexGet(void *pv_Arg, int n_Columns, cha
  * [45 "1" or "0"][0x00]. Names longer than 18 bytes go as 17 bytes and THREE_DOT, numbers as
  * their first 18 bytes; texts as stored, NULL as empty. Field 45 is "1" where a new initial
  * begins (the first byte of the last name differs, ASCII case aside, from the entry before).
- * The caller provides 106 bytes per position of the window. Writes u8_EntryNum (entries
- * packed), u16_DataLen (bytes packed) and u8_Result, equal to the result: 1, also for a window
- * beyond the list or one that ends before it starts (nothing packed), or 0 when the statement
- * failed (what was packed stays). The handset's view follows the read: a refill holds the ids
- * of the window's first seven entries, and in refill mode u8_EntryId receives the view's last
- * position (0 when nothing was packed). A handset without entries: u8_EntryNum 0, the result
- * that of the count, nothing else changes. A start of 0: nothing is read, u8_EntryNum,
- * u16_DataLen and u8_Result 0, result 0. */
+ * The caller provides IFDB_PBOOK_RECORD_MAX (106) bytes per position of the window. Writes
+ * u8_EntryNum (entries packed), u16_DataLen (bytes packed) and u8_Result, equal to the result:
+ * 1, also for a window beyond the list or one that ends before it starts (nothing packed), or
+ * 0 when the statement failed (what was packed stays). The handset's view follows the read: a
+ * refill holds the ids of the window's first seven entries, and in refill mode u8_EntryId
+ * receives the view's last position (0 when nothing was packed). A handset without entries:
+ * u8_EntryNum 0, the result that of the count, nothing else changes. A start of 0: nothing is
+ * read, u8_EntryNum, u16_DataLen and u8_Result 0, result 0. */
+#define IFDB_PBOOK_RECORD_MAX 106
 DECTLIA_API int ifdb_liaPBookEntryGet(int n_Handset, ListAccessParam *param_listaccess);
 /* Row visitor of the window read over "SELECT * FROM tbl_pbook ..." rows of a handset's list
  * in handset order, pv_Arg the parameter record: counts the row and packs the rows of the

@@ -8,6 +8,21 @@
 #include <cstring>
 
 #include "dectlia.h"
+#include "record.hpp"
+
+namespace dectlia::record {
+
+int read_text(const std::uint8_t *text, char *dest, std::uint8_t max) noexcept {
+    std::size_t copied = 0;
+    while (copied < max && text[copied] != 0x00) {
+        dest[copied] = static_cast<char>(text[copied]);
+        ++copied;
+    }
+    dest[copied] = '\0';
+    return static_cast<int>(std::strlen(reinterpret_cast<const char *>(text))) + 1;
+}
+
+}  // namespace dectlia::record
 
 namespace {
 
@@ -24,7 +39,7 @@ int hex_digit(char c) {
 struct NumberText {
     char text[17] = {};
     int consumed = 0;
-    explicit NumberText(const uint8_t *field) : consumed(parse_string(field, text, 16)) {}
+    explicit NumberText(const uint8_t *field) : consumed(dectlia::record::read_text(field, text, 16)) {}
 };
 
 }  // namespace
@@ -33,25 +48,14 @@ extern "C" {
 
 // A null text (a NULL column handed on by a row visitor) is written as the empty text.
 DECTLIA_API int add_string(int n_Pos, uint8_t *pu8_Buffer, const char *psz_Text, uint8_t u8_FieldId) {
-    if (psz_Text == nullptr) psz_Text = "";
-    const std::size_t len = std::strlen(psz_Text);
-    uint8_t *at = pu8_Buffer + n_Pos;
-    at[0] = u8_FieldId;
-    std::memcpy(at + 1, psz_Text, len);
-    at[1 + len] = 0x00;
-    return n_Pos + static_cast<int>(len) + 2;
+    return dectlia::record::put(pu8_Buffer, n_Pos, u8_FieldId, psz_Text != nullptr ? psz_Text : "");
 }
 
 DECTLIA_API int _ifdb_liaDataPack(uint8_t *pu8_Buffer, int n_Pos, uint8_t u8_FieldId, const char *pc_Text, int n_Len,
                                   uint8_t u8_Flag) {
-    uint8_t *at = pu8_Buffer + n_Pos;
-    const int len = n_Len > 0 ? n_Len : 0;
-    at[0] = u8_FieldId;
-    if (len > 0) std::memcpy(at + 1, pc_Text, static_cast<std::size_t>(len));
-    at[1 + len] = 0x00;
-    int end = n_Pos + len + 2;
-    if (u8_Flag == 1) pu8_Buffer[end++] = 0x00;
-    return end;
+    const std::string_view text = n_Len > 0 ? std::string_view(pc_Text, static_cast<std::size_t>(n_Len)) : "";
+    const int end = dectlia::record::put(pu8_Buffer, n_Pos, u8_FieldId, text);
+    return u8_Flag == 1 ? dectlia::record::end(pu8_Buffer, end) : end;
 }
 
 DECTLIA_API uint16_t add_field_dec_number(uint8_t *pu8_Dest, uint8_t u8_FieldId, int n_Value) {
@@ -79,13 +83,7 @@ DECTLIA_API int extract_string(int n_Pos, const uint8_t *pu8_Buffer, char *psz_D
 }
 
 DECTLIA_API int parse_string(const uint8_t *pu8_Text, char *psz_Dest, uint8_t u8_Max) {
-    std::size_t copied = 0;
-    while (copied < u8_Max && pu8_Text[copied] != 0x00) {
-        psz_Dest[copied] = static_cast<char>(pu8_Text[copied]);
-        ++copied;
-    }
-    psz_Dest[copied] = '\0';
-    return static_cast<int>(std::strlen(reinterpret_cast<const char *>(pu8_Text))) + 1;
+    return dectlia::record::read_text(pu8_Text, psz_Dest, u8_Max);
 }
 
 DECTLIA_API int parse_dec_number(const uint8_t *pu8_Text, int *pn_Value) {

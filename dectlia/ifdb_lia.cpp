@@ -1,6 +1,7 @@
-// ifdb_lia.cpp - the database core: the one connection pdb_mgnt, the command executor with
-// the walk-ending callback result byte, the first-column copy, the last insert id, the table
-// names, the wipes of the phonebook and caller list, and the exported placeholders.
+// ifdb_lia.cpp - the database core: opening and closing the one connection (sql::Connection),
+// the command executor with the walk-ending callback result byte, the first-column copy, the
+// last insert id, the table names, the wipes of the phonebook and caller list, and the exported
+// placeholders.
 #include "ifdb_lia.hpp"
 
 #include <array>
@@ -11,7 +12,6 @@
 #include <cstring>
 
 extern "C" {
-struct sqlite3 *pdb_mgnt = nullptr;
 const char *const psz_TABLE[5] = {"tbl_user", "tbl_clist", "tbl_pbook", "tbl_inhomedev", "tbl_dectdev"};
 }
 
@@ -23,9 +23,36 @@ std::uint8_t u8_SqlCallbackRetValue = 0;
 
 }  // namespace
 
+std::uint8_t callback_byte() noexcept { return u8_SqlCallbackRetValue; }
+void set_callback_byte(std::uint8_t value) noexcept { u8_SqlCallbackRetValue = value; }
+void reset_callback_byte() noexcept { u8_SqlCallbackRetValue = 0; }
+
+const char *table_name(unsigned index) noexcept { return index < 5 ? psz_TABLE[index] : nullptr; }
+
+int last_insert_id(int index) {
+    const char *table = table_name(static_cast<unsigned>(index));
+    if (table == nullptr) return 0;
+    std::array<char, 512> statement{};
+    std::snprintf(statement.data(), statement.size(), "SELECT last_insert_rowid() AS newid FROM %s", table);
+    bool ok = false;
+    return query_int(statement.data(), ok);
+}
+
+bool began(const sql::Transaction &transaction) {
+    if (transaction.active()) return true;
+    if (pdb_mgnt != nullptr) transaction_failed(transaction);
+    return false;
+}
+
 const char *default_db_path() {
     const char *path = std::getenv("DECTLIA_DB");
     return (path != nullptr && *path != '\0') ? path : kDefaultDbPath;
+}
+
+sqlite3 *opened_connection() {
+    sql::Connection &connection = sql::Connection::library();
+    if (connection.handle() == nullptr) connection.open(default_db_path());
+    return connection.handle();
 }
 
 int command_exec(std::string_view text, sql::Params params, ifdb_RowCallback callback, void *arg) {
@@ -35,7 +62,7 @@ int command_exec(std::string_view text, sql::Params params, ifdb_RowCallback cal
 
 int exec_result(const sql::Outcome &outcome) {
     if (outcome.ok()) return 1;
-    if (u8_SqlCallbackRetValue == IFDB_SQL_WALK_DONE) return 1;
+    if (callback_byte() == IFDB_SQL_WALK_DONE) return 1;
     std::printf("Error: %s\n", outcome.error.c_str());
     return 0;
 }
@@ -86,66 +113,25 @@ using namespace dectlia;
 extern "C" {
 
 DECTLIA_API int ifdb_liaInitialize(const char *psz_DbPath) {
-    ifdb_liaDestroy();  // a second open must not leak the first connection
-    if (psz_DbPath == nullptr) return -1;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open(psz_DbPath, &db) != SQLITE_OK) {
-        sqlite3_close(db);  // the handle of a failed open is released, not kept
-        pdb_mgnt = nullptr;
-        return -1;
-    }
-    // The library's statements write their literals in double quotes (TYPE="1",
-    // SCOPESCREEN="yes"). An SQLite built without double-quoted strings reads those as column
-    // names and fails the statement, so this connection takes them as literals whatever the
-    // build's default, in statements and in schema changes alike.
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
-    // A write the library reports as done must outlive a power cut right after it. In a file
-    // with a rollback journal, the commit is the journal's deletion, and only EXTRA syncs that
-    // deletion to the folder (with FULL, the journal can come back and take the commit back);
-    // in a WAL file, EXTRA syncs the WAL at every commit whatever the build's WAL default. The
-    // setting is this connection's alone. It needs the schema: it is tried before the busy
-    // timeout, so that opening never waits for another process's lock; a file locked at that
-    // moment gets it with the connection's first statement that reads the schema. A file that is
-    // no database never gets it, and its statements report what is wrong.
-    constexpr const char *kSyncSetting = "PRAGMA synchronous = EXTRA";
-    const bool synced = sql::run_once(db, kSyncSetting).ok();
-    // The management side writes the same file: a statement that meets its lock waits for it
-    // (up to IFDB_BUSY_TIMEOUT_MS) instead of failing at once. The journal mode stays the file's.
-    sqlite3_busy_timeout(db, IFDB_BUSY_TIMEOUT_MS);
-    pdb_mgnt = db;
-    sql::keep_statements_of(db);
-    if (!synced) sql::owe_setting(kSyncSetting);
-    return 0;
+    return sql::Connection::library().open(psz_DbPath) ? 0 : -1;
 }
 
-DECTLIA_API struct sqlite3 *ifdb_liaOpenedDBGet(void) {
-    if (pdb_mgnt == nullptr) ifdb_liaInitialize(core::default_db_path());
-    return pdb_mgnt;
-}
+DECTLIA_API struct sqlite3 *ifdb_liaOpenedDBGet(void) { return core::opened_connection(); }
 
-DECTLIA_API void ifdb_liaDestroy(void) {
-    if (pdb_mgnt != nullptr) {
-        // The kept statements go first; close_v2: a statement still open elsewhere (the
-        // host's, on the exported handle) defers the close instead of leaking the connection.
-        sql::release_statements();
-        sqlite3_close_v2(pdb_mgnt);
-        pdb_mgnt = nullptr;
-    }
-}
+DECTLIA_API void ifdb_liaDestroy(void) { sql::Connection::library().close(); }
 
 DECTLIA_API int _ifdb_liaSQLCommandExec(const char *psz_SqlCmd, ifdb_RowCallback pfn_Callback, void *pv_Arg) {
     // The host's texts are prepared per call: the kept statements are the library's own.
     if (pdb_mgnt == nullptr) return 0;
-    return core::exec_result(sql::run_once(pdb_mgnt, psz_SqlCmd ? std::string_view(psz_SqlCmd) : std::string_view(),
+    return core::exec_result(sql::run_host_text(pdb_mgnt, psz_SqlCmd ? std::string_view(psz_SqlCmd) : std::string_view(),
                                            sql::Params{}, pfn_Callback, pv_Arg));
 }
 
-DECTLIA_API void _ifdb_SqlCallbackRetValueSet(uint8_t u8_Value) { core::u8_SqlCallbackRetValue = u8_Value; }
+DECTLIA_API void _ifdb_SqlCallbackRetValueSet(uint8_t u8_Value) { core::set_callback_byte(u8_Value); }
 
-DECTLIA_API uint8_t _ifdb_SqlCallbackRetValueGet(void) { return core::u8_SqlCallbackRetValue; }
+DECTLIA_API uint8_t _ifdb_SqlCallbackRetValueGet(void) { return core::callback_byte(); }
 
-DECTLIA_API void _ifdb_SqlCallbackRetValueReset(void) { core::u8_SqlCallbackRetValue = 0; }
+DECTLIA_API void _ifdb_SqlCallbackRetValueReset(void) { core::reset_callback_byte(); }
 
 // Callers outside the library size the destination for the longest value of their statement.
 DECTLIA_API int _ifdb_CallbackFuncRetValueGet(void *pv_Dest, int n_Columns, char **ppsz_Values, char **) {
@@ -154,18 +140,9 @@ DECTLIA_API int _ifdb_CallbackFuncRetValueGet(void *pv_Dest, int n_Columns, char
     return 0;
 }
 
-DECTLIA_API int _ifdb_liaLastInsertIdGet(int n_TableIndex) {
-    const char *table = ifdb_liaTableNameGet(static_cast<unsigned int>(n_TableIndex));
-    if (table == nullptr) return 0;
-    std::array<char, 512> sz_SqlCmd{};
-    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "SELECT last_insert_rowid() AS newid FROM %s", table);
-    bool ok = false;
-    return core::query_int(sz_SqlCmd.data(), ok);
-}
+DECTLIA_API int _ifdb_liaLastInsertIdGet(int n_TableIndex) { return core::last_insert_id(n_TableIndex); }
 
-DECTLIA_API const char *ifdb_liaTableNameGet(unsigned int u32_TableIndex) {
-    return u32_TableIndex < 5 ? psz_TABLE[u32_TableIndex] : nullptr;
-}
+DECTLIA_API const char *ifdb_liaTableNameGet(unsigned int u32_TableIndex) { return core::table_name(u32_TableIndex); }
 
 DECTLIA_API void ifdb_liaResetPhonebooks(void) { core::command_exec("DELETE FROM tbl_pbook"); }
 

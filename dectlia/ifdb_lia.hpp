@@ -1,11 +1,12 @@
-// ifdb_lia.hpp - internal interface of the database core: the connection, the command
+// ifdb_lia.hpp - internal interface of the database core: opening the connection, the command
 // executor with bound parameters, and bounded first-column copies for the library's modules.
 //
-// Every module runs its statements through these functions (or sql::run on pdb_mgnt);
-// nothing here formats caller text into SQL.
+// Which module runs its statements through these functions and which through the SQL layer
+// directly is said at the head of sql.hpp; nothing here formats caller text into SQL.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -21,6 +22,10 @@ inline constexpr diag::Module kModule{"dectlia/ifdb_lia"};
 inline constexpr const char *kDefaultDbPath = "/data/mgnt.db";
 const char *default_db_path();
 
+// The library's connection, opened on the default database first when none is open (the body
+// of ifdb_liaOpenedDBGet); NULL when that open failed.
+sqlite3 *opened_connection();
+
 // The command executor with bound parameters: runs `text` on pdb_mgnt, prints "Error: %s\n"
 // on a failure unless the callback result byte holds 101, and returns 1 or 0.
 int command_exec(std::string_view text, sql::Params params, ifdb_RowCallback callback, void *arg);
@@ -29,6 +34,27 @@ inline int command_exec(std::string_view text, std::initializer_list<sql::Param>
                         ifdb_RowCallback callback = nullptr, void *arg = nullptr) {
     return command_exec(text, sql::Params(params.begin(), params.size()), callback, arg);
 }
+
+// The callback result byte: a row visitor that ends a walk early without a failure stores
+// IFDB_SQL_WALK_DONE in it, and the executor then reports success; the operation that started
+// the walk clears it right after its statement (the exported _ifdb_SqlCallbackRetValue* adapt
+// these).
+std::uint8_t callback_byte() noexcept;
+void set_callback_byte(std::uint8_t value) noexcept;
+void reset_callback_byte() noexcept;
+
+// The name of the table with table index `index` (psz_TABLE), nullptr above 4.
+const char *table_name(unsigned index) noexcept;
+
+// The last insert id of the connection, read through the statement of the table with table
+// index `index` ("SELECT last_insert_rowid() ... FROM <table>", as the executor runs it); 0 for
+// an index above 4 or a failed statement.
+int last_insert_id(int index);
+
+// True when `transaction` began (or joined one): the step may go on. Otherwise its failed
+// BEGIN is reported as the executor reports a failed statement, unless no connection is open
+// (nothing ran, nothing is printed).
+bool began(const sql::Transaction &transaction);
 
 // The executor's verdict on a statement's outcome, for reads that step their statement
 // themselves: 1 on success or while the callback result byte holds 101; otherwise prints

@@ -21,7 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "device_list.hpp"
+#include "inhome_device.hpp"
+#include "list_read.hpp"
 #include "ifdb_lia.hpp"
 #include "sql.hpp"
 #include "text.hpp"
@@ -29,7 +30,8 @@
 namespace dectlia::clist {
 namespace {
 
-using Statement = std::array<char, 512>;
+// A statement formatted from integers the library chose.
+using StatementText = std::array<char, 512>;
 
 // Column positions of a "select *" row of tbl_clist.
 enum Column { kId = 0, kDate = 1, kCallerId = 2, kDevice = 3, kValidity = 4, kType = 5 };
@@ -46,6 +48,21 @@ constexpr const char *kMarkRead = "update tbl_clist set VALIDITY=1 where ID=?1 "
 constexpr const char *kTables =
     "SELECT lower(name) FROM sqlite_master WHERE type='table' AND lower(name) IN "
     "('tbl_clist','tmp_tbl_clist','tbl_test')";
+
+// The six statements of the renumbering, in the order they run.
+constexpr const char *kReorganize[] = {
+    "CREATE TABLE tmp_tbl_clist AS SELECT TDATE,CALLERID,DEVICE,VALIDITY,TYPE FROM tbl_clist",
+    "CREATE TABLE tbl_test (ID integer primary key, TDATE text, CALLERID text, DEVICE text,VALIDITY integer, TYPE "
+    "integer)",
+    "INSERT INTO tbl_test(TDATE,CALLERID,DEVICE,VALIDITY,TYPE) SELECT TDATE,CALLERID,DEVICE,VALIDITY,TYPE FROM "
+    "tmp_tbl_clist",
+    "DROP TABLE tbl_clist",
+    "DROP TABLE tmp_tbl_clist",
+    "ALTER TABLE tbl_test RENAME TO tbl_clist",
+};
+// The step that drops the old table: the copy must be complete before it runs.
+constexpr std::size_t kDropOld = 3;
+static_assert(std::string_view(kReorganize[kDropOld]) == "DROP TABLE tbl_clist");
 }  // namespace stmt
 
 // Which of the caller list and its two work tables exist.
@@ -73,10 +90,10 @@ bool tables_present(Tables &tables) {
 
 // Rows of one of the library's tables; -1 when they cannot be counted (no such table).
 int rows_of(const char *table) {
-    Statement sz_SqlCmd{};
-    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "SELECT COUNT(*) FROM %s", table);
+    StatementText statement{};
+    std::snprintf(statement.data(), statement.size(), "SELECT COUNT(*) FROM %s", table);
     bool ok = false;
-    const int rows = core::query_int(sz_SqlCmd.data(), ok);
+    const int rows = core::query_int(statement.data(), ok);
     return ok ? rows : -1;
 }
 
@@ -105,7 +122,7 @@ struct Renumbering {
 Renumbering renumber() {
     if (pdb_mgnt == nullptr) return {};
     sql::Transaction tx(pdb_mgnt);
-    if (!tx.active()) return {core::transaction_failed(tx), false};  // nothing ran, nothing changed
+    if (!core::began(tx)) return {0, false};  // nothing ran, nothing changed
     constexpr Renumbering kAbandoned{0, true};
 
     Tables tables;
@@ -116,11 +133,10 @@ Renumbering renumber() {
 
     // Each step runs whatever the one before gave, as long as the transaction holds; the old
     // table is dropped only once tbl_test holds every one of its rows.
-    constexpr std::size_t kDropOld = 3;  // "DROP TABLE tbl_clist"
     int result = 0;
-    for (std::size_t step = 0; step < std::size(kReorganize); ++step) {
-        if (step == kDropOld && rows_of("tbl_test") != expected) return kAbandoned;
-        result = core::command_exec(kReorganize[step]);
+    for (std::size_t step = 0; step < std::size(stmt::kReorganize); ++step) {
+        if (step == stmt::kDropOld && rows_of("tbl_test") != expected) return kAbandoned;
+        result = core::command_exec(stmt::kReorganize[step]);
         if (!tx.held()) return kAbandoned;
     }
     // Done only when tbl_clist stands alone again with every row.
@@ -139,7 +155,7 @@ Renumbering renumber() {
 int delete_and_renumber(const char *statement) {
     if (pdb_mgnt == nullptr) return 0;
     sql::Transaction tx(pdb_mgnt);
-    if (!tx.active()) return core::transaction_failed(tx);
+    if (!core::began(tx)) return 0;
     const int result = statement != nullptr ? core::command_exec(statement) : 0;
     if (!tx.held()) return 0;
     if (renumber().abandoned) return 0;
@@ -218,8 +234,8 @@ void door_name(const char *device, const char *ext, std::span<char> name) {
     if (kDontCare != device)
         core::copy_bounded(name, device);
     else
-        ifdb_liaSearchDoorname(ext, name.data());
-    text::fit_name(name, kNameWidth);
+        inhome_device::search_door_name(ext, name.data());
+    text::fit_name(name, static_cast<int>(record::kNameWidth));
 }
 
 // The columns of a "select *" row of tbl_clist that a packed entry takes, NULL as "".
@@ -254,8 +270,7 @@ public:
         if (std::strcmp(call.validity, "1") == 0 || failed_) return;
         if (!transaction_) {
             transaction_.emplace(pdb_mgnt);
-            if (!transaction_->active()) {
-                core::transaction_failed(*transaction_);
+            if (!core::began(*transaction_)) {
                 failed_ = true;
                 return;
             }
@@ -284,29 +299,29 @@ private:
 void pack(ifdb_ReadCursor &cursor, const CallRow &call, Marking &marking) {
     const int type = call.type;
 
-    std::array<char, 46> sz_Date{};
-    format_date(call_time(call.date), sz_Date);
-    cursor.n_Pos = add_string(cursor.n_Pos, cursor.pu8_Buffer, sz_Date.data(), kFieldDate);
+    std::array<char, 46> date{};
+    format_date(call_time(call.date), date);
+    list_read::add(cursor, date.data(), record::kFieldDate);
 
-    std::array<char, 24> sz_State{};  // two ints of any value
-    format_state(core::to_int(call.validity), type, sz_State);
-    cursor.n_Pos = add_string(cursor.n_Pos, cursor.pu8_Buffer, sz_State.data(), kFieldState);
-    cursor.n_Pos = add_string(cursor.n_Pos, cursor.pu8_Buffer, "0", kFieldZero);
+    std::array<char, 24> state{};  // two ints of any value
+    format_state(core::to_int(call.validity), type, state);
+    list_read::add(cursor, state.data(), record::kFieldCallState);
+    list_read::add(cursor, "0", record::kFieldZero);
 
-    std::array<char, kNameBuffer> sz_Name{};
+    std::array<char, kNameBuffer> name{};
     int field_id = 0;
     if (type == CLIST_TYPE_MISSED_DOOR) {
-        door_name(call.device, call.caller, sz_Name);
+        door_name(call.device, call.caller, name);
     } else {
-        search_last_name(call.caller, sz_Name.data(), &field_id);
-        _ifdb_StringTruncate(sz_Name.data(), kNameWidth);  // no code conversion on this path
+        search_last_name(call.caller, name.data(), &field_id);
+        text::truncate(name.data(), static_cast<int>(record::kNameWidth));  // no code conversion on this path
     }
-    if (field_id == 0) field_id = kFieldNumber;
-    cursor.n_Pos = add_string(cursor.n_Pos, cursor.pu8_Buffer, sz_Name.data(), kFieldName);
-    device_list::add_bounded(cursor, call.caller, static_cast<std::uint8_t>(field_id));
+    if (field_id == 0) field_id = record::kFieldUnknownNumber;
+    list_read::add(cursor, name.data(), record::kFieldLastName);
+    list_read::add_bounded(cursor, call.caller, static_cast<std::uint8_t>(field_id));
 
     marking.note(call);
-    device_list::end_record(cursor);
+    list_read::end_record(cursor);
 }
 
 }  // namespace
@@ -328,49 +343,49 @@ int add(const st_liaCallerListEntry &entry) {
 }
 
 int entry_count(int list_id) {
-    Statement sz_SqlCom{};
+    StatementText statement{};
     if (list_id >= CLIST_TYPE_MISSED && list_id <= CLIST_TYPE_MISSED_DOOR)
-        std::snprintf(sz_SqlCom.data(), sz_SqlCom.size(), "SELECT COUNT(ID) FROM tbl_clist WHERE TYPE='%d'", list_id);
+        std::snprintf(statement.data(), statement.size(), "SELECT COUNT(ID) FROM tbl_clist WHERE TYPE='%d'", list_id);
     else if (list_id == CLIST_LIST_NEW_MISSED)
-        core::copy_bounded(sz_SqlCom, stmt::kCountNewMissed);
+        core::copy_bounded(statement, stmt::kCountNewMissed);
     else if (list_id == CLIST_LIST_ALL)
-        core::copy_bounded(sz_SqlCom, stmt::kCountAll);
+        core::copy_bounded(statement, stmt::kCountAll);
     else
         return 0;
-    kModule.show("sz_SqlCom", sz_SqlCom.data());
-
-    std::array<char, 24> sz_Num{};  // any count, not only two digits
-    core::TextSlot slot{sz_Num.data(), sz_Num.size()};
-    if (core::command_exec(sz_SqlCom.data(), {}, core::copy_first_column, &slot) != 1) return 0;
-    kModule.show("sz_Num", sz_Num.data());
-    return core::to_int(sz_Num.data());
+    // The lines name the statement and the count as the buffers of the host's own trace do.
+    kModule.show("sz_SqlCom", statement.data());
+    bool ok = false;
+    const int count = core::query_int(statement.data(), ok);
+    if (!ok) return 0;
+    kModule.show("sz_Num", std::to_string(count).c_str());
+    return count;
 }
 
 int delete_entry(int position, int type) {
-    Statement sz_SqlCmd{};
+    StatementText statement{};
     const bool addressed = position >= 1;  // OFFSET of a position below 1 would name the first entry
     if (addressed && type >= CLIST_TYPE_MISSED && type <= CLIST_TYPE_MISSED_DOOR)
-        std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(),
+        std::snprintf(statement.data(), statement.size(),
                       "delete from tbl_clist  where ID in (select ID from tbl_clist WHERE type=\"%d\" ORDER BY TDATE "
                       "DESC limit 1 offset %d);",
                       type, position - 1);
     else if (addressed && type == CLIST_DELETE_ALL)
-        std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(),
+        std::snprintf(statement.data(), statement.size(),
                       "DELETE FROM tbl_clist WHERE ID in ( SELECT ID FROM tbl_clist ORDER BY TDATE DESC limit 1 offset "
                       "%d)",
                       position - 1);
-    diag::trace("Delete caller List command = %s\n", sz_SqlCmd.data());
-    return delete_and_renumber(addressed ? sz_SqlCmd.data() : nullptr);
+    diag::trace("Delete caller List command = %s\n", statement.data());
+    return delete_and_renumber(addressed ? statement.data() : nullptr);
 }
 
 int delete_all(int type) {
-    Statement sz_SqlCmd{};
+    StatementText statement{};
     if (type >= CLIST_TYPE_MISSED && type <= CLIST_TYPE_MISSED_DOOR)
-        std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "delete from tbl_clist WHERE TYPE=\"%d\"", type);
+        std::snprintf(statement.data(), statement.size(), "delete from tbl_clist WHERE TYPE=\"%d\"", type);
     else if (type == CLIST_DELETE_ALL)
-        core::copy_bounded(sz_SqlCmd, "delete from tbl_clist");
-    diag::trace("Delete caller List all command = %s\n", sz_SqlCmd.data());
-    return delete_and_renumber(sz_SqlCmd.data());
+        core::copy_bounded(statement, "delete from tbl_clist");
+    diag::trace("Delete caller List all command = %s\n", statement.data());
+    return delete_and_renumber(statement.data());
 }
 
 int reorganize() { return renumber().result; }
@@ -385,7 +400,7 @@ int read(std::string_view query, int first, int last, std::uint8_t *buffer, int 
         sql::Query rows(pdb_mgnt, query);
         CallRow call{};
         while (rows.next()) {
-            if (device_list::in_window(cursor)) {
+            if (list_read::in_window(cursor)) {
                 if (!call_row(rows, call)) break;  // the query failed: reported below
                 pack(cursor, call, marking);
             }

@@ -4,28 +4,19 @@
 // Statements are built only from integers; caller numbers and device texts are bound.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "dectlia.h"
 #include "diag.hpp"
+#include "record.hpp"
 
 namespace dectlia::clist {
 
 inline constexpr diag::Module kModule{"dectlia/ifdb_lia_clist"};
 
-// Field ids of a caller-list record.
-inline constexpr std::uint8_t kFieldDate = 2;
-inline constexpr std::uint8_t kFieldNumber = 18;  // a number no phonebook entry holds
-inline constexpr std::uint8_t kFieldHome = 19;
-inline constexpr std::uint8_t kFieldOffice = 20;
-inline constexpr std::uint8_t kFieldMobile = 21;
-inline constexpr std::uint8_t kFieldName = 23;
-inline constexpr std::uint8_t kFieldState = 28;  // VALIDITY then TYPE
-inline constexpr std::uint8_t kFieldZero = 29;
-
-// Width of a caller's name on a handset, and the name buffer it is fitted in.
-inline constexpr int kNameWidth = 19;
+// The name buffer a caller's name is looked up and fitted in.
 inline constexpr std::size_t kNameBuffer = IFDB_CLIST_NAME_BUFFER;
 
 // The phonebook lookups of a caller's last name, in the order they are tried, with the field
@@ -35,46 +26,42 @@ struct NameLookup {
     std::uint8_t field_id;
 };
 inline constexpr NameLookup kNameLookups[] = {
-    {"SELECT LNAME FROM tbl_pbook WHERE HOME=?1", kFieldHome},
-    {"SELECT LNAME FROM tbl_pbook WHERE OFFICE=?1", kFieldOffice},
-    {"SELECT LNAME FROM tbl_pbook WHERE MOBILE=?1", kFieldMobile},
+    {"SELECT LNAME FROM tbl_pbook WHERE HOME=?1", record::kFieldHome},
+    {"SELECT LNAME FROM tbl_pbook WHERE OFFICE=?1", record::kFieldOffice},
+    {"SELECT LNAME FROM tbl_pbook WHERE MOBILE=?1", record::kFieldMobile},
 };
 
-// The six statements of the renumbering, in the order they run.
-inline constexpr const char *kReorganize[] = {
-    "CREATE TABLE tmp_tbl_clist AS SELECT TDATE,CALLERID,DEVICE,VALIDITY,TYPE FROM tbl_clist",
-    "CREATE TABLE tbl_test (ID integer primary key, TDATE text, CALLERID text, DEVICE text,VALIDITY integer, TYPE "
-    "integer)",
-    "INSERT INTO tbl_test(TDATE,CALLERID,DEVICE,VALIDITY,TYPE) SELECT TDATE,CALLERID,DEVICE,VALIDITY,TYPE FROM "
-    "tmp_tbl_clist",
-    "DROP TABLE tbl_clist",
-    "DROP TABLE tmp_tbl_clist",
-    "ALTER TABLE tbl_test RENAME TO tbl_clist",
-};
-
-// Stores one call; 1 stored, 0 refused or failed.
+// Stores one call (VALIDITY the entry's digit, TYPE, the date as decimal text).
+// Returns 1 stored, 0 refused (a VALIDITY that is no digit) or failed.
+// Prints the insert with its values on standard error; the executor's line on a failure.
 int add(const st_liaCallerListEntry &entry);
 
-// Number of entries of a list id (1..4 by TYPE, 6 new missed calls, 7 all); 0 for any other
-// id or a failed statement. Counts of any size.
+// Counts the entries of a list id (1..4 by TYPE, 6 new missed calls, 7 all), of any size.
+// Returns the count; 0 for any other id or a failed statement.
+// Prints the statement and the count as diagnostic lines; the executor's line on a failure.
 int entry_count(int list_id);
 
 // Deletes the entry at `position` of list `type` (1..4, 255 all calls), or the whole list, and
-// renumbers the table in the same transaction. Results as the exported deletes.
+// renumbers the table in the same transaction.
+// Returns the delete's result as the exported deletes give it; 0 when nothing was kept.
+// Prints the delete as a trace line; the executor's line on a failure.
 int delete_entry(int position, int type);
 int delete_all(int type);
 
-// Renumbers tbl_clist 1..N in its row order, atomically (joining an open transaction); 1 when
-// the table was rebuilt, 0 when nothing changed.
+// Renumbers tbl_clist 1..N in its row order, atomically (joining an open transaction).
+// Returns 1 when the table was rebuilt, 0 when nothing changed.
 int reorganize();
 
-// Reads the window first..last of `query` into `buffer`; the number of all rows goes to `count`.
-// The packed calls not yet read are marked as read after the walk, in one write transaction
-// (none when all were read); a marking that fails is printed and leaves the records as packed.
+// Reads the window first..last of `query` into `buffer`. The packed calls not yet read are
+// marked as read after the walk, in one write transaction (none when all were read).
+// Returns the bytes written. Writes the number of all rows to `count`.
+// Prints the executor's line when the query or the marking fails (the records stay as packed).
 int read(std::string_view query, int first, int last, std::uint8_t *buffer, int *count);
 
-// Finds the last name of the phonebook entry holding `number` (the executor's result of the
-// last query run). `name` has kNameBuffer bytes and is empty on entry.
+// Finds the last name of the phonebook entry holding `number`, trying home, office, mobile.
+// Returns the executor's result of the last query run (1 without a number).
+// Writes the name into `name` (kNameBuffer bytes, empty on entry) and the matching field id to
+// `field_id`, which stays as it was without a match.
 int search_last_name(const char *number, char *name, int *field_id);
 
 }  // namespace dectlia::clist

@@ -12,20 +12,18 @@ namespace dectlia::core {
 
 int table_count(unsigned index, int handset, bool &ok) {
     ok = false;
-    const char *table = ifdb_liaTableNameGet(index);
+    const char *table = table_name(index);
     if (table == nullptr) {
         kModule.say("Invalid table");
         return 0;
     }
     if (index == IFDB_TABLE_PBOOK) {
-        LiaCashView *view = pbook::view_of(handset);
-        if (view == nullptr) return 0;
-        pst_CurCashView = view;
+        if (pbook::current_view(handset) == nullptr) return 0;
         return pbook::entry_count(handset, ok);
     }
-    std::array<char, 512> sz_SqlCmd{};
-    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "SELECT COUNT(ID) FROM %s", table);
-    return query_int(sz_SqlCmd.data(), ok);
+    std::array<char, 512> statement{};
+    std::snprintf(statement.data(), statement.size(), "SELECT COUNT(ID) FROM %s", table);
+    return query_int(statement.data(), ok);
 }
 
 }  // namespace dectlia::core

@@ -29,11 +29,6 @@ namespace {
 // Wide enough for any integer SQLite hands back as text (counts and ids of any size).
 using NumberText = std::array<char, 24>;
 
-// The access-right test of the handset bound as ?1: LIKE '%h%' with h its decimal number. The
-// pattern is built in the statement, not bound whole: SQLite prepares a statement again after
-// every new binding of a bare LIKE pattern, which would undo keeping it.
-#define DECTLIA_PBOOK_OF_HANDSET "ACCRIGHTS LIKE '%' || ?1 || '%'"
-
 // The statements over a handset's list.
 constexpr const char *kCountOfHandset = "SELECT COUNT(ID) FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET;
 constexpr const char *kIdsInOrder =
@@ -57,43 +52,18 @@ constexpr std::string_view kIdSubquery =
     "(SELECT ID FROM tbl_pbook WHERE ACCRIGHTS LIKE '%0%' " DECTLIA_PBOOK_ORDER_BY ")";
 constexpr std::size_t kIdSubqueryDigit = kIdSubquery.find("'%0%'") + 2;
 
-const char *build_subquery(int handset, const char *column) {
-    auto &text = g_state.sz_PBookFromHS;
-    text.fill('\0');
-    if (std::strcmp(column, "ID") == 0 && handset >= 0 && handset <= 9) {
-        static_assert(kIdSubquery.size() < sizeof g_state.sz_PBookFromHS);
-        std::memcpy(text.data(), kIdSubquery.data(), kIdSubquery.size());
-        text[kIdSubqueryDigit] = static_cast<char>('0' + handset);
-    } else {
-        std::snprintf(text.data(), text.size(),
-                      "(SELECT %s FROM tbl_pbook WHERE ACCRIGHTS LIKE '%%%d%%' " DECTLIA_PBOOK_ORDER_BY ")", column,
-                      handset);
-    }
-    return text.data();
-}
-
 constexpr char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// A column of a row as text; SQL NULL and missing columns are the empty text.
-const char *column(char **values, int n_columns, int index) { return sql::column_text(n_columns, values, index); }
 
 using core::query_int;
 
 // A name as the read sends it: whole up to 18 bytes, else 17 bytes and THREE_DOT.
-int pack_marked(std::uint8_t *data, int pos, std::uint8_t field_id, const char *text) {
-    const std::size_t len = strnlen(text, kReadFieldWidth + 1);
-    if (len <= static_cast<std::size_t>(kReadFieldWidth))
-        return _ifdb_liaDataPack(data, pos, field_id, text, static_cast<int>(len), 0);
-    std::array<char, kReadFieldWidth> marked{};
-    std::memcpy(marked.data(), text, kReadFieldWidth - 1);
-    marked[kReadFieldWidth - 1] = static_cast<char>(THREE_DOT);
-    return _ifdb_liaDataPack(data, pos, field_id, marked.data(), kReadFieldWidth, 0);
+int pack_name(std::uint8_t *data, int pos, std::uint8_t field_id, const char *text) {
+    return record::put_fitted(data, pos, field_id, text, record::kPbookFieldWidth, record::kPbookFieldWidth - 1);
 }
 
 // A number as the read sends it: its first 18 bytes.
-int pack_cut(std::uint8_t *data, int pos, std::uint8_t field_id, const char *text) {
-    const std::size_t len = strnlen(text, kReadFieldWidth);
-    return _ifdb_liaDataPack(data, pos, field_id, text, static_cast<int>(len), 0);
+int pack_number(std::uint8_t *data, int pos, std::uint8_t field_id, const char *text) {
+    return record::put_cut(data, pos, field_id, text, record::kPbookFieldWidth);
 }
 
 // The columns of one row of a handset's list that the read packs.
@@ -128,12 +98,12 @@ void pack_entry(ListAccessParam &param, int position, const EntryRow &row) {
     auto &st = g_state;
     uint8_t *data = param.pu8_Data;
     int pos = param.u16_DataLen;
-    pos = _ifdb_liaDataPack(data, pos, kFieldEntry, "", 0, 0);
-    pos = pack_marked(data, pos, kFieldLastName, row.lname);
-    pos = pack_marked(data, pos, kFieldFirstName, row.fname);
-    pos = pack_cut(data, pos, kFieldHome, row.home);
-    pos = pack_cut(data, pos, kFieldOffice, row.office);
-    pos = pack_cut(data, pos, kFieldMobile, row.mobile);
+    pos = record::put(data, pos, record::kFieldEntry, "");
+    pos = pack_name(data, pos, record::kFieldLastName, row.lname);
+    pos = pack_name(data, pos, record::kFieldFirstName, row.fname);
+    pos = pack_number(data, pos, record::kFieldHome, row.home);
+    pos = pack_number(data, pos, record::kFieldOffice, row.office);
+    pos = pack_number(data, pos, record::kFieldMobile, row.mobile);
 
     if (pst_CurCashView != nullptr) view_slot_update(*pst_CurCashView, param, row.id);
 
@@ -142,7 +112,8 @@ void pack_entry(ListAccessParam &param, int position, const EntryRow &row) {
     if (new_letter) st.sz_LastLetter[0] = row.lname[0];
     if (pst_CurCashView != nullptr) pst_CurCashView->u8_NewLetter = new_letter ? 1 : 0;
 
-    pos = _ifdb_liaDataPack(data, pos, kFieldNewLetter, new_letter ? "1" : "0", 1, 1);
+    pos = record::put(data, pos, record::kFieldNewLetter, new_letter ? "1" : "0");
+    pos = record::end(data, pos);
     param.u16_DataLen = static_cast<uint16_t>(pos);
 }
 
@@ -154,9 +125,65 @@ bool view_is_full(const LiaCashView &view) {
 
 void reset_state() { g_state = State{}; }
 
+const char *build_subquery(int handset, const char *column) {
+    auto &text = g_state.sz_PBookFromHS;
+    text.fill('\0');
+    if (std::strcmp(column, "ID") == 0 && handset >= 0 && handset <= 9) {
+        static_assert(kIdSubquery.size() < sizeof g_state.sz_PBookFromHS);
+        std::memcpy(text.data(), kIdSubquery.data(), kIdSubquery.size());
+        text[kIdSubqueryDigit] = static_cast<char>('0' + handset);
+    } else {
+        std::snprintf(text.data(), text.size(),
+                      "(SELECT %s FROM tbl_pbook WHERE ACCRIGHTS LIKE '%%%d%%' " DECTLIA_PBOOK_ORDER_BY ")", column,
+                      handset);
+    }
+    return text.data();
+}
+
+void start_row_count(int before) { g_state.u16_RowCounter = static_cast<std::uint16_t>(before); }
+
+int count_row() { return ++g_state.u16_RowCounter; }
+
+void settle_row_counter(bool met_rows, bool packed, bool succeeded, int count, int last) {
+    if (!met_rows) start_row_count(0);
+    if (!packed && succeeded) start_row_count(std::min(count, last));
+}
+
+void leave_subquery_text(int handset) { build_subquery(handset, psz_PBookFields[PB_ID]); }
+
+void store_reference_count(const char *rights) {
+    g_state.u8_AccRightLen = static_cast<std::uint8_t>(std::strlen(rights));
+}
+
 LiaCashView *view_of(int handset) {
     if (handset < 1 || handset > kHandsets) return nullptr;
     return &st_liaCashView[handset - 1];
+}
+
+LiaCashView *current_view(int handset) {
+    LiaCashView *view = view_of(handset);
+    if (view != nullptr) pst_CurCashView = view;
+    return view;
+}
+
+int open(int handset, std::uint8_t *count) {
+    LiaCashView *view = current_view(handset);
+    if (view == nullptr) {
+        if (count != nullptr) *count = 0;
+        return 0;
+    }
+    std::memset(view, 0, sizeof *view);  // empty, then in refill mode
+    view->u8_Mode = CASH_VIEW_REFILL;
+    if (count == nullptr) return 0;
+    return entry_count_byte(handset, count);
+}
+
+int entry_count_byte(int handset, std::uint8_t *count) {
+    bool ok = false;
+    int n = 0;
+    if (current_view(handset) != nullptr) n = entry_count(handset, ok);
+    if (count != nullptr) *count = ok ? static_cast<std::uint8_t>(n) : 0;  // one byte: modulo 256
+    return ok ? 1 : 0;
 }
 
 int cached_slot(const LiaCashView &view, int position) {
@@ -172,26 +199,40 @@ int entry_count(int handset, bool &ok) {
 }
 
 int position_of(int handset, int entry_id) {
-    g_state.u16_RowCounter = 0;
+    start_row_count(0);
     int sought = entry_id;
-    core::command_exec(kIdsInOrder, {std::int64_t{handset}}, _ifdb_CallbackFuncPosIndexGet, &sought);
-    const int position = _ifdb_SqlCallbackRetValueGet() == IFDB_SQL_WALK_DONE ? g_state.u16_RowCounter : kNoPosition;
-    _ifdb_SqlCallbackRetValueReset();
+    core::command_exec(kIdsInOrder, {std::int64_t{handset}}, position_visitor, &sought);
+    const int position = core::callback_byte() == IFDB_SQL_WALK_DONE ? g_state.u16_RowCounter : kNoPosition;
+    core::reset_callback_byte();
     return position;
+}
+
+int position_visitor(void *sought, int n_columns, char **values, char **) {
+    const char *id = n_columns >= 1 ? values[0] : nullptr;
+    if (id == nullptr || id[0] == '\0') {
+        kModule.say("strlen is 0");
+        return 4;
+    }
+    count_row();
+    if (core::to_int(id) == *static_cast<const int *>(sought)) {
+        core::set_callback_byte(IFDB_SQL_WALK_DONE);
+        return IFDB_SQL_WALK_DONE;
+    }
+    core::set_callback_byte(0);
+    return 0;
 }
 
 int entry_id_at(int handset, int position) {
     kModule.say("From entry index: position", position);
-    LiaCashView *view = view_of(handset);
+    LiaCashView *view = current_view(handset);
     if (view == nullptr) return 0;
-    pst_CurCashView = view;
     if (position < 1) return 0;  // positions start at 1; OFFSET -1 would name the first entry
 
     if (const int slot = cached_slot(*view, position); slot >= 0) {
         kModule.say("Cash view", slot);
         return view->u8_EntryIndex[slot];
     }
-    g_state.u16_RowCounter = 0;
+    start_row_count(0);
     const sql::Param params[] = {std::int64_t{handset}, std::int64_t{position - 1}};
     bool ok = false;
     return query_int(kIdAtOffset, params, ok);
@@ -293,9 +334,8 @@ void view_complete(LiaCashView &view, ListAccessParam &param, bool succeeded, in
 }
 
 int entry_get(int handset, ListAccessParam &param) {
-    LiaCashView *view = view_of(handset);
+    LiaCashView *view = current_view(handset);
     if (view == nullptr) return 0;
-    pst_CurCashView = view;
     if (param.u8_StartIndex == 0) {  // positions start at 1
         param.u8_EntryNum = 0;
         param.u16_DataLen = 0;
@@ -315,7 +355,7 @@ int entry_get(int handset, ListAccessParam &param) {
     const int start = param.u8_StartIndex;
     const int from = start > 1 ? start - 1 : 1;  // the entry before the window gives its initial
     const int last = std::max<int>(param.u8_EndIndex, start - 1);
-    g_state.u16_RowCounter = static_cast<std::uint16_t>(from - 1);
+    start_row_count(from - 1);
 
     sql::Outcome outcome;
     int returned = 0;
@@ -325,7 +365,7 @@ int entry_get(int handset, ListAccessParam &param) {
         EntryRow row{};
         while (rows.next() && entry_row(rows, g_state.u16_RowCounter + 1 >= start, row)) {
             ++returned;
-            const int position = ++g_state.u16_RowCounter;
+            const int position = count_row();
             if (position < start) {
                 before_window(param, position, row.lname);
                 continue;
@@ -336,10 +376,10 @@ int entry_get(int handset, ListAccessParam &param) {
     }
     const int seen = g_state.u16_RowCounter;
     const int packed = seen >= start ? seen - start + 1 : 0;
-    if (returned == 0) g_state.u16_RowCounter = 0;  // a walk that met no row saw none
+    int count = 0;
     if (packed == 0) {
         bool counted = false;
-        const int count = entry_count(handset, counted);
+        count = entry_count(handset, counted);
         if (count == 0) {
             g_state = saved_state;
             *view = saved_view;
@@ -347,24 +387,22 @@ int entry_get(int handset, ListAccessParam &param) {
             param.u8_EntryNum = 0;
             return counted ? 1 : 0;
         }
-        // A walk over the whole list would have seen every entry up to the window's end.
-        if (outcome.ok()) g_state.u16_RowCounter = static_cast<std::uint16_t>(std::min(count, last));
     }
+    settle_row_counter(returned > 0, packed > 0, outcome.ok(), count, last);
 
-    build_subquery(handset, psz_PBookFields[PB_ID]);
+    leave_subquery_text(handset);
     const int result = core::exec_result(outcome);
     param.u8_Result = static_cast<std::uint8_t>(result);
-    _ifdb_SqlCallbackRetValueReset();
+    core::reset_callback_byte();  // as the walk's caller clears it after its statement
     view_complete(*view, param, result == 1, packed);
     param.u8_EntryNum = static_cast<std::uint8_t>(packed);
     return result;
 }
 
 int letter_search(int handset, ListAccessParam &param) {
-    LiaCashView *view = view_of(handset);
+    LiaCashView *view = current_view(handset);
     if (view == nullptr) return 0;
-    pst_CurCashView = view;
-    if (param.u8_FieldId != kFieldLastName) {
+    if (param.u8_FieldId != record::kFieldLastName) {
         diag::error("Wrong field id\n");
         return 0;
     }
@@ -405,61 +443,44 @@ int letter_search(int handset, ListAccessParam &param) {
     return entry_get(handset, param);
 }
 
+int total_count(std::uint8_t *total) {
+    std::array<char, 512> statement{};
+    std::snprintf(statement.data(), statement.size(), "SELECT COUNT(ID) AS total FROM %s",
+                  core::table_name(IFDB_TABLE_PBOOK));
+    bool ok = false;
+    const int n = core::query_int(statement.data(), ok);
+    if (total != nullptr) *total = static_cast<std::uint8_t>(n);
+    return ok ? 1 : 0;
+}
+
+void print_current_view() {
+    const LiaCashView *view = pst_CurCashView;
+    if (view == nullptr || view->u8_Start == 0) return;  // an empty view prints nothing
+    for (int i = 0; i < kViewSlots && view->u8_Start + i <= view->u8_End; ++i) {
+        std::array<char, 80> line{};
+        std::snprintf(line.data(), line.size(), "[%d]: u8_EntryIndex[%d] = %d", view->u8_Start + i, i,
+                      view->u8_EntryIndex[i]);
+        kModule.show("sz_Info", line.data());
+    }
+}
+
 }  // namespace dectlia::pbook
 
 using namespace dectlia;
 
 extern "C" {
 
-DECTLIA_API int ifdb_liaPBookOpen(int n_Handset, uint8_t *pu8_Count) {
-    LiaCashView *view = pbook::view_of(n_Handset);
-    if (view == nullptr) {
-        if (pu8_Count != nullptr) *pu8_Count = 0;
-        return 0;
-    }
-    std::memset(view, 0, sizeof *view);
-    pst_CurCashView = view;
-    view->u8_Start = 0;
-    view->u8_End = 0;
-    view->u8_Mode = CASH_VIEW_REFILL;
-    if (pu8_Count == nullptr) return 0;
-    return ifdb_liaPBookEntryNumGet(n_Handset, pu8_Count);
-}
+DECTLIA_API int ifdb_liaPBookOpen(int n_Handset, uint8_t *pu8_Count) { return pbook::open(n_Handset, pu8_Count); }
 
 DECTLIA_API int ifdb_liaPBookEntryNumGet(int n_Handset, uint8_t *pu8_Count) {
-    LiaCashView *view = pbook::view_of(n_Handset);
-    bool ok = false;
-    int count = 0;
-    if (view != nullptr) {
-        pst_CurCashView = view;
-        count = pbook::entry_count(n_Handset, ok);
-    }
-    if (pu8_Count != nullptr) *pu8_Count = ok ? static_cast<uint8_t>(count) : 0;  // one byte: modulo 256
-    return ok ? 1 : 0;
+    return pbook::entry_count_byte(n_Handset, pu8_Count);
 }
 
-DECTLIA_API int ifdb_liaPBookEntryTotalNumGet(uint8_t *pu8_Total) {
-    std::array<char, 512> sz_SqlCmd{};
-    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "SELECT COUNT(ID) AS total FROM %s",
-                  ifdb_liaTableNameGet(IFDB_TABLE_PBOOK));
-    bool ok = false;
-    const int total = core::query_int(sz_SqlCmd.data(), ok);
-    if (pu8_Total != nullptr) *pu8_Total = static_cast<uint8_t>(total);
-    return ok ? 1 : 0;
-}
+DECTLIA_API int ifdb_liaPBookEntryTotalNumGet(uint8_t *pu8_Total) { return pbook::total_count(pu8_Total); }
 
 DECTLIA_API LiaCashView *_ifdb_liaCurHSCashViewGet(int n_Handset) { return pbook::view_of(n_Handset); }
 
-DECTLIA_API void _ifdb_liaPrintCashView(void) {
-    const LiaCashView *view = pst_CurCashView;
-    if (view == nullptr || view->u8_Start == 0) return;  // an empty view prints nothing
-    for (int i = 0; i < pbook::kViewSlots && view->u8_Start + i <= view->u8_End; ++i) {
-        std::array<char, 80> sz_Info{};
-        std::snprintf(sz_Info.data(), sz_Info.size(), "[%d]: u8_EntryIndex[%d] = %d", view->u8_Start + i, i,
-                      view->u8_EntryIndex[i]);
-        pbook::kModule.show("sz_Info", sz_Info.data());
-    }
-}
+DECTLIA_API void _ifdb_liaPrintCashView(void) { pbook::print_current_view(); }
 
 DECTLIA_API char *_ifdb_liaPBookFromHSCreate(int n_Handset, const char *psz_Column) {
     pbook::build_subquery(n_Handset, psz_Column != nullptr ? psz_Column : psz_PBookFields[PB_ID]);
@@ -472,24 +493,13 @@ DECTLIA_API int _ifdb_PositionIndexGet(int n_Handset, int n_EntryId) {
 
 DECTLIA_API int _ifdb_EntryIdGet(int n_Handset, int n_Position) { return pbook::entry_id_at(n_Handset, n_Position); }
 
-DECTLIA_API int _ifdb_CallbackFuncPosIndexGet(void *pv_Arg, int n_Columns, char **ppsz_Values, char **) {
-    const char *id = n_Columns >= 1 ? ppsz_Values[0] : nullptr;
-    if (id == nullptr || id[0] == '\0') {
-        pbook::kModule.say("strlen is 0");
-        return 4;
-    }
-    ++pbook::g_state.u16_RowCounter;
-    if (core::to_int(id) == *static_cast<const int *>(pv_Arg)) {
-        _ifdb_SqlCallbackRetValueSet(IFDB_SQL_WALK_DONE);
-        return IFDB_SQL_WALK_DONE;
-    }
-    _ifdb_SqlCallbackRetValueSet(0);
-    return 0;
+DECTLIA_API int _ifdb_CallbackFuncPosIndexGet(void *pv_Arg, int n_Columns, char **ppsz_Values, char **ppsz_Names) {
+    return pbook::position_visitor(pv_Arg, n_Columns, ppsz_Values, ppsz_Names);
 }
 
 DECTLIA_API int _ifdb_CallbackFuncEntryIndexGet(void *pv_Arg, int, char **, char **) {
-    if (++pbook::g_state.u16_RowCounter == *static_cast<const int *>(pv_Arg)) {
-        _ifdb_SqlCallbackRetValueSet(IFDB_SQL_WALK_DONE);
+    if (pbook::count_row() == *static_cast<const int *>(pv_Arg)) {
+        core::set_callback_byte(IFDB_SQL_WALK_DONE);
         return IFDB_SQL_WALK_DONE;
     }
     return 0;
@@ -501,20 +511,19 @@ DECTLIA_API int ifdb_liaPBookEntryGet(int n_Handset, ListAccessParam *param_list
 
 DECTLIA_API int _ifdb_CallbackPBookEntryGet(void *pv_Arg, int n_Columns, char **ppsz_Values, char **) {
     auto *param = static_cast<ListAccessParam *>(pv_Arg);
-    auto &st = pbook::g_state;
-    const int position = ++st.u16_RowCounter;
-    const char *lname = pbook::column(ppsz_Values, n_Columns, PB_LAST_NAME);
+    auto column = [&](int i) { return sql::column_text(n_Columns, ppsz_Values, i); };
+    const int position = pbook::count_row();
+    const char *lname = column(PB_LAST_NAME);
 
     if (position < param->u8_StartIndex) {
         pbook::before_window(*param, position, lname);
         return 0;
     }
     if (position > param->u8_EndIndex) {
-        --st.u16_RowCounter;
-        _ifdb_SqlCallbackRetValueSet(IFDB_SQL_WALK_DONE);
+        pbook::start_row_count(position - 1);  // the row past the window is not one of the walk's
+        core::set_callback_byte(IFDB_SQL_WALK_DONE);
         return 4;
     }
-    auto column = [&](int i) { return pbook::column(ppsz_Values, n_Columns, i); };
     pbook::pack_entry(*param, position,
                       pbook::EntryRow{core::to_int(column(PB_ID)), lname, column(PB_FIRST_NAME), column(PB_HOME),
                                       column(PB_OFFICE), column(PB_MOBILE)});

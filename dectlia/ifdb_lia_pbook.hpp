@@ -14,33 +14,24 @@
 
 #include "dectlia.h"
 #include "diag.hpp"
+#include "record.hpp"
 
 namespace dectlia::pbook {
 
 inline constexpr diag::Module kModule{"dectlia/ifdb_lia_pbook"};
 
 // The one handset order of every statement over a handset's list. The entry ID is the last
-// key, so that equal names keep the same order in a read, a lookup and a delete. (A macro as
-// well, so that statement formats can take it in by literal concatenation.)
+// key, so that equal names keep the same order in a read, a lookup and a delete. A macro, so
+// that the statement texts take it in by literal concatenation.
 #define DECTLIA_PBOOK_ORDER_BY "ORDER BY LNAME COLLATE NOCASE ASC, FNAME ASC, ID ASC"
-inline constexpr std::string_view kOrderBy = DECTLIA_PBOOK_ORDER_BY;
+
+// The test that the handset bound as ?1 sees an entry: its decimal number occurs in the access
+// rights, LIKE '%h%'. The pattern is built in the statement, not bound whole: SQLite prepares a
+// statement again after every new binding of a bare LIKE pattern, which would undo keeping it.
+#define DECTLIA_PBOOK_OF_HANDSET "ACCRIGHTS LIKE '%' || ?1 || '%'"
 
 inline constexpr int kHandsets = 8;
 inline constexpr int kViewSlots = LIA_CASH_VIEW_SLOTS;
-
-// Field ids of the phonebook records.
-inline constexpr std::uint8_t kFieldHome = 19;
-inline constexpr std::uint8_t kFieldOffice = 20;
-inline constexpr std::uint8_t kFieldMobile = 21;
-inline constexpr std::uint8_t kFieldLastName = 23;
-inline constexpr std::uint8_t kFieldFirstName = 24;
-inline constexpr std::uint8_t kFieldEntry = 35;
-inline constexpr std::uint8_t kFieldNewLetter = 45;
-inline constexpr std::uint8_t kFieldShareAll = 46;
-inline constexpr std::uint8_t kFieldShareOne = 47;
-
-// Width of the name and number fields of a packed entry.
-inline constexpr int kReadFieldWidth = 18;
 
 // Position lookup result when the id is not in the handset's list.
 inline constexpr int kNoPosition = 0xFFFF;
@@ -74,6 +65,10 @@ void reset_state();
 // The view of a handset 1..8, or nullptr for any other number.
 LiaCashView *view_of(int handset);
 
+// The view of a handset 1..8, made the current one (pst_CurCashView), as every phonebook
+// operation does first; nullptr (the current view left as it was) for any other number.
+LiaCashView *current_view(int handset);
+
 // The slot of the view that answers `position`, or -1 when the view does not hold it (empty
 // view, position outside the view, or a slot that caches nothing: 0).
 int cached_slot(const LiaCashView &view, int position);
@@ -81,8 +76,56 @@ int cached_slot(const LiaCashView &view, int position);
 // The entries of a handset (full count, not cut to a byte); `ok` receives the statement result.
 int entry_count(int handset, bool &ok);
 
+// Opens a handset's phonebook (the body of ifdb_liaPBookOpen): its view emptied, made current
+// and put in refill mode, then its entries counted into `count` as entry_count_byte does; 0
+// without a count byte, and 0 with the byte 0 for a handset outside 1..8.
+int open(int handset, std::uint8_t *count);
+
+// The count of a handset's entries into a byte (modulo 256; 0 when the count failed or the
+// handset has no view), making its view the current one (the body of ifdb_liaPBookEntryNumGet).
+// 1 when the count was read.
+int entry_count_byte(int handset, std::uint8_t *count);
+
+// All entries of the phonebook into a byte (modulo 256), the body of
+// ifdb_liaPBookEntryTotalNumGet; 1 when they were counted.
+int total_count(std::uint8_t *total);
+
+// Prints the current view's slots, one diagnostic line each (nothing for an empty view).
+void print_current_view();
+
 // The position of an entry id in the handset's list, or kNoPosition.
 int position_of(int handset, int entry_id);
+
+// The position walk's row visitor (the body of _ifdb_CallbackFuncPosIndexGet): counts the row
+// and stops with IFDB_SQL_WALK_DONE in the callback byte at the id behind `sought`.
+int position_visitor(void *sought, int n_columns, char **values, char **names);
+
+// ---- what the step-by-step forms leave behind ----------------------------------------------
+// The host can read the phonebook state the exported walks use (the row counter through the
+// counting visitors, the subquery text through the pointer _ifdb_liaPBookFromHSCreate returned,
+// the callback byte); the library's reads, which ask SQLite only for what they pack, leave it as
+// the count-and-walk forms of the same operations do.
+
+// Starts the row counter of a walk: the next counted row gets position `before` + 1.
+void start_row_count(int before);
+// Counts one row of a walk; its position.
+int count_row();
+// The window read's row counter once its rows are in, as the count-and-walk read leaves it:
+// the position of the last row packed, as counted; 0 after a read that met no row; after a
+// window that packed nothing (and a statement that succeeded), the list's `count` up to the
+// window's end `last`, the rows that walk would have seen.
+void settle_row_counter(bool met_rows, bool packed, bool succeeded, int count, int last);
+// Leaves the subquery text of the handset's ids (as _ifdb_liaPBookFromHSCreate builds it for
+// "ID"), which a read built its walk from.
+void leave_subquery_text(int handset);
+// The length of the access rights the entry delete read, its reference count (modulo 256):
+// stored as the exported visitor _ifdb_CallbackAccRightCounterUpdate stores it. No code of the
+// library reads it back: the delete decides by the length it holds itself.
+void store_reference_count(const char *rights);
+
+// The text built by _ifdb_liaPBookFromHSCreate: the subquery of the handset's values of
+// `column`, in handset order.
+const char *build_subquery(int handset, const char *column);
 
 // The id of the entry at a position of the handset's list (from the view when it holds the
 // position), 0 when there is none.
@@ -125,10 +168,12 @@ private:
     const std::uint8_t *at_;
 };
 
-// The access rights of an entry, read whole. Returns the executor's result: 0 also when the
-// stored access rights are empty or NULL (the read stops there, as the first-column copy
-// does). `found` tells whether the entry exists.
-int access_rights_of(int entry_id, std::string &rights, bool &found);
+// The access rights of an entry, read whole, the one lookup of them. Returns the executor's
+// result; with `stop_when_empty` (the share's and the removal's reading) it is 0 also when the
+// stored access rights are empty or NULL (the read stops there, as the first-column copy does),
+// without it (the delete's reference count) an empty or NULL value reads as "". `found` tells
+// whether the entry exists.
+int access_rights_of(int entry_id, std::string &rights, bool &found, bool stop_when_empty);
 
 // Writes an entry's access rights back, bound; the executor's result.
 int write_access_rights(int entry_id, std::string_view rights);
@@ -145,14 +190,29 @@ int entry_update(int handset, ListAccessParam &param);
 // The rows the last insert, update or delete on the connection changed.
 int changed_rows();
 
-// ---- deleting and whole-phonebook copy (ifdb_lia_pbook_delete.cpp) ------------------------
+// The insert statement block of an add (the body of _ifdb_PBookEntryInsert), released with
+// free(); nullptr without an entry or memory.
+char *insert_statement(const st_PBookEntryRecord *entry);
 
-// The bodies of the exported deletes, copy and share.
-int entry_delete(int handset, int position);
-int access_right_remove(int handset, int entry_id);
-int phonebook_delete(int handset);
+// The bodies of the exported whole-phonebook copy and share.
 void phonebook_copy(int handset, ListAccessParam &param);
 void phonebook_share(int handset, ListAccessParam &param);
 int share_all(int handset, const char *rights);
+
+// Stores a row's value at the running row index of a list of LIA_PBOOK_LIST_MAX entries (the
+// exported collecting visitors) and counts the row.
+template <typename T>
+void store_at_row(void *list, T value) {
+    const int row = g_state.u16_RowCounter;
+    if (list != nullptr && row < LIA_PBOOK_LIST_MAX) static_cast<T *>(list)[row] = value;
+    count_row();
+}
+
+// ---- deleting (ifdb_lia_pbook_delete.cpp) --------------------------------------------------
+
+// The bodies of the exported deletes.
+int entry_delete(int handset, int position);
+int access_right_remove(int handset, int entry_id);
+int phonebook_delete(int handset);
 
 }  // namespace dectlia::pbook

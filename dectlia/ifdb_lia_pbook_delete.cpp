@@ -1,12 +1,13 @@
 // ifdb_lia_pbook_delete.cpp - deleting phonebook entries with the access-right reference count,
-// the removal of one handset's access right, and the whole-phonebook delete, copy and share.
+// the removal of one handset's access right, and the whole-phonebook delete.
 //
 // A row leaves the table only when its last holder deletes it; otherwise the handset's digit
-// goes. Whole-phonebook operations collect their entries (ids whole, however many) before
-// acting on them, and run as one transaction: one commit, each step keeping its own result,
-// and nothing kept when the database itself fails under a step.
+// goes. The whole-phonebook delete collects its entries (ids whole, however many) before acting
+// on them, and runs as one transaction: one commit, each step keeping its own result, and
+// nothing kept when the database itself fails under a step.
 #include <sqlite3.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -16,45 +17,21 @@
 namespace dectlia::pbook {
 namespace {
 
-using Statement = std::array<char, 512>;
-
-// Access rights to share with, from field 46 of a request: at most 18 bytes.
-using RightsText = std::array<char, kReadFieldWidth + 1>;
-
 // The statements run with the entry id or the handset bound, so that one kept statement serves
 // every entry of a whole-phonebook delete; the text of the delete is still shown as it reads
 // with the id in it.
 constexpr const char *kDeleteEntry = "DELETE FROM tbl_pbook WHERE ID=?1";
-constexpr const char *kRightsOfEntry = "SELECT ACCRIGHTS FROM tbl_pbook WHERE ID=?1";
 constexpr const char *kEntriesOfHandset =
-    "SELECT * FROM tbl_pbook WHERE ACCRIGHTS LIKE '%' || ?1 || '%' " DECTLIA_PBOOK_ORDER_BY;
-constexpr const char *kIdsOfHandset = "SELECT ID FROM tbl_pbook WHERE ACCRIGHTS LIKE '%' || ?1 || '%'";
+    "SELECT * FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET " " DECTLIA_PBOOK_ORDER_BY;
 
-Statement delete_statement(int entry_id) {
-    Statement sz_SqlCmd{};
-    std::snprintf(sz_SqlCmd.data(), sz_SqlCmd.size(), "DELETE FROM tbl_pbook WHERE ID=%d", entry_id);
-    return sz_SqlCmd;
+// The delete as the diagnostic line shows it, with the id in it.
+std::array<char, 512> shown_delete(int entry_id) {
+    std::array<char, 512> text{};
+    std::snprintf(text.data(), text.size(), "DELETE FROM tbl_pbook WHERE ID=%d", entry_id);
+    return text;
 }
 
 int delete_entry_row(int entry_id) { return core::command_exec(kDeleteEntry, {std::int64_t{entry_id}}); }
-
-// Whether the entry exists and is still in the deleting handset's list (its digit is in the
-// access rights), and the whole length of its access rights (the reference count).
-struct RightsCount {
-    char digit;
-    bool found = false;
-    bool held = false;
-    std::size_t length = 0;
-};
-
-int count_rights(void *arg, int n_columns, char **values, char **names) {
-    auto *count = static_cast<RightsCount *>(arg);
-    const char *rights = sql::column_text(n_columns, values, 0);
-    count->found = true;
-    count->held = std::strchr(rights, count->digit) != nullptr;
-    count->length = std::strlen(rights);
-    return _ifdb_CallbackAccRightCounterUpdate(nullptr, n_columns, values, names);
-}
 
 // An entry of the list that a whole-phonebook delete works through.
 struct Collected {
@@ -66,63 +43,16 @@ int collect_for_delete(void *arg, int n_columns, char **values, char **) {
     static_cast<std::vector<Collected> *>(arg)->push_back(
         {core::to_int(sql::column_text(n_columns, values, PB_ID)),
          std::strlen(sql::column_text(n_columns, values, PB_ACCESS_RIGHT)) > 1});
-    ++g_state.u16_RowCounter;
+    count_row();
     return 0;
-}
-
-int collect_id(void *arg, int n_columns, char **values, char **) {
-    static_cast<std::vector<int> *>(arg)->push_back(core::to_int(sql::column_text(n_columns, values, 0)));
-    ++g_state.u16_RowCounter;
-    return 0;
-}
-
-// The ids of every entry of a handset's list, whole, in the order the database returns them;
-// the executor's result.
-int collect_ids(int handset, std::vector<int> &ids) {
-    g_state.u16_RowCounter = 0;
-    return core::command_exec(kIdsOfHandset, {std::int64_t{handset}}, collect_id, &ids);
-}
-
-// Shares every entry of a handset's list with the handsets of `rights`, as one transaction:
-// the body of the whole-phonebook copy and share. The ids come from the table, not by position
-// through the cash view: a view not read since an add, an update or a delete shows positions
-// that have moved. The shares' own results are not kept; a refused share leaves the others
-// done, a failure of the database under any step undoes them all (the rest is not tried).
-// True when the shares were kept; `collected` receives the id query's result and `entries` the
-// number of entries.
-bool share_list(int handset, const char *rights, int &collected, std::size_t &entries) {
-    collected = 0;
-    entries = 0;
-    if (pdb_mgnt == nullptr) return false;
-    sql::Transaction transaction(pdb_mgnt);
-    if (!transaction.active()) return core::transaction_failed(transaction);
-    std::vector<int> ids;
-    collected = collect_ids(handset, ids);
-    entries = ids.size();
-    if (!transaction.held()) return false;
-    for (const int entry_id : ids) {
-        share_entry(entry_id, rights);
-        if (!transaction.held()) return false;
-    }
-    if (transaction.commit() != SQLITE_OK) return core::transaction_failed(transaction);
-    return true;
-}
-
-// Stores a row's value at the running row index of a list of LIA_PBOOK_LIST_MAX entries.
-template <typename T>
-void store_at_row(void *list, T value) {
-    auto &row = g_state.u16_RowCounter;
-    if (list != nullptr && row < LIA_PBOOK_LIST_MAX) static_cast<T *>(list)[row] = value;
-    ++row;
 }
 
 }  // namespace
 
 int entry_delete(int handset, int position) {
     const int entry_id = entry_id_at(handset, position);
-    LiaCashView *view = view_of(handset);
+    LiaCashView *view = current_view(handset);
     if (view == nullptr) return 0;
-    pst_CurCashView = view;
     if (entry_id == 0) {
         diag::error("No valid entry index is found.\n");
         return 0;
@@ -132,22 +62,24 @@ int entry_delete(int handset, int position) {
         return 0;
     }
 
-    g_state.u8_AccRightLen = 0;
-    RightsCount count{static_cast<char>('0' + handset)};
-    if (!core::command_exec(kRightsOfEntry, {std::int64_t{entry_id}}, count_rights, &count)) {
+    store_reference_count("");
+    std::string rights;
+    bool found = false;
+    if (!access_rights_of(entry_id, rights, found, false)) {
         kModule.say("ERROR: getting access right fails");
         return 0;
     }
+    if (found) store_reference_count(rights.c_str());
     // Deleted since the handset's last read, or no longer in its list (its digit removed by an
     // earlier delete): its view still shows the id, and the row belongs to other handsets.
-    if (!count.found || !count.held) {
+    if (!found || rights.find(static_cast<char>('0' + handset)) == std::string::npos) {
         diag::error("No valid entry index is found.\n");
         return 0;
     }
 
     int result = 0;
-    if (count.length <= 1) {
-        kModule.show("sz_SqlCmd", delete_statement(entry_id).data());
+    if (rights.size() <= 1) {
+        kModule.show("sz_SqlCmd", shown_delete(entry_id).data());
         result = delete_entry_row(entry_id);
         if (result) kModule.say("Deleted entry from DB", entry_id);
     } else {
@@ -165,22 +97,21 @@ int entry_delete(int handset, int position) {
 int access_right_remove(int handset, int entry_id) {
     std::string rights;
     bool found = false;
-    if (!access_rights_of(entry_id, rights, found) || !found) return 0;
+    if (!access_rights_of(entry_id, rights, found, true) || !found) return 0;
     const std::string digit = std::to_string(handset);
     if (const std::size_t at = rights.find(digit); at != std::string::npos) rights.erase(at, digit.size());
     return write_access_rights(entry_id, rights);
 }
 
 int phonebook_delete(int handset) {
-    LiaCashView *view = view_of(handset);
+    LiaCashView *view = current_view(handset);
     if (view == nullptr) return 0;
-    pst_CurCashView = view;
-    g_state.u16_RowCounter = 0;
+    start_row_count(0);
     if (pdb_mgnt == nullptr) return 0;
 
     // One transaction: when the database fails under a step, nothing of the delete is kept.
     sql::Transaction transaction(pdb_mgnt);
-    if (!transaction.active()) return core::transaction_failed(transaction);
+    if (!core::began(transaction)) return 0;
     std::vector<Collected> entries;
     int result = core::command_exec(kEntriesOfHandset, {std::int64_t{handset}}, collect_for_delete, &entries);
     if (!transaction.held()) return 0;
@@ -196,64 +127,6 @@ int phonebook_delete(int handset) {
     return result;
 }
 
-void phonebook_copy(int handset, ListAccessParam &param) {
-    LiaCashView *view = view_of(handset);
-    if (view == nullptr) return;
-    pst_CurCashView = view;
-    RightsText rights{};
-    for (RequestReader request(param.pu8_Data); request.id() != 0;) {
-        if (request.id() == kFieldShareAll)
-            request.take(rights);
-        else
-            request.skip();
-    }
-    // The result is the id query's (the shares' own results are not reported); a copy that
-    // was undone reports 0.
-    int collected = 0;
-    std::size_t entries = 0;
-    const bool kept = share_list(handset, rights.data(), collected, entries);
-    param.u8_EntryNum = static_cast<std::uint8_t>(entries);
-    param.u8_Result = kept ? static_cast<std::uint8_t>(collected) : 0;
-}
-
-int share_all(int handset, const char *rights) {
-    if (LiaCashView *view = view_of(handset); view != nullptr) pst_CurCashView = view;
-    int collected = 0;
-    std::size_t entries = 0;
-    return share_list(handset, rights, collected, entries) ? 1 : 0;
-}
-
-void phonebook_share(int handset, ListAccessParam &param) {
-    LiaCashView *view = view_of(handset);
-    if (view == nullptr) return;
-    pst_CurCashView = view;
-    // Every field 46 shares inside this one transaction; the first share that the database
-    // fails under ends the request, and nothing of it is kept.
-    sql::Transaction transaction(pdb_mgnt);
-    bool shared = false;
-    for (RequestReader request(param.pu8_Data); request.id() != 0;) {
-        if (request.id() != kFieldShareAll) {
-            request.skip();
-            continue;
-        }
-        RightsText rights{};
-        request.take(rights);
-        shared = true;
-        if (!transaction.active()) {
-            if (pdb_mgnt != nullptr) core::transaction_failed(transaction);
-            param.u8_Result = 0;
-            return;
-        }
-        param.u8_Result = static_cast<std::uint8_t>(share_all(handset, rights.data()));
-        ifdb_liaPBookEntryNumGet(handset, &param.u8_EntryNum);
-        if (param.u8_Result == 0) return;
-    }
-    if (transaction.active() && transaction.commit() != SQLITE_OK) {
-        core::transaction_failed(transaction);
-        if (shared) param.u8_Result = 0;
-    }
-}
-
 }  // namespace dectlia::pbook
 
 using namespace dectlia;
@@ -265,7 +138,7 @@ DECTLIA_API int ifdb_liaPBookEntryDelete(int n_Handset, int n_Position) {
 }
 
 DECTLIA_API int _ifdb_CallbackAccRightCounterUpdate(void *, int n_Columns, char **ppsz_Values, char **) {
-    pbook::g_state.u8_AccRightLen = static_cast<uint8_t>(std::strlen(sql::column_text(n_Columns, ppsz_Values, 0)));
+    pbook::store_reference_count(sql::column_text(n_Columns, ppsz_Values, 0));
     return 0;
 }
 
@@ -280,23 +153,6 @@ DECTLIA_API int _ifdb_CallbackPbookDelete(void *pv_List, int n_Columns, char **p
     const bool shared = std::strlen(sql::column_text(n_Columns, ppsz_Values, PB_ACCESS_RIGHT)) > 1;
     pbook::store_at_row(pv_List, static_cast<uint16_t>(id << 8 | (shared ? 1 : 0)));
     return 0;
-}
-
-DECTLIA_API void ifdb_liaPBookCopy(int n_Handset, ListAccessParam *param_listaccess) {
-    if (param_listaccess != nullptr) pbook::phonebook_copy(n_Handset, *param_listaccess);
-}
-
-DECTLIA_API int _ifdb_CallbackFuncEntryIdsGet(void *pv_List, int n_Columns, char **ppsz_Values, char **) {
-    pbook::store_at_row(pv_List, pbook::slot_id(core::to_int(sql::column_text(n_Columns, ppsz_Values, 0))));
-    return 0;
-}
-
-DECTLIA_API void ifdb_liaPBookUpdate(int n_Handset, ListAccessParam *param_listaccess) {
-    if (param_listaccess != nullptr) pbook::phonebook_share(n_Handset, *param_listaccess);
-}
-
-DECTLIA_API int _ifdb_PBookAccessRightUpdate(int n_Handset, const char *psz_AccRights) {
-    return pbook::share_all(n_Handset, psz_AccRights);
 }
 
 }  // extern "C"

@@ -1,10 +1,13 @@
 // ifdb_lia_pbook_edit.cpp - phonebook editing: the add with its insert statement, the update of
-// an entry's names and numbers, the share of one entry with other handsets and the merge of
-// access-right strings.
+// an entry's names and numbers, the share of one entry with other handsets, the merge of
+// access-right strings, and the whole-phonebook copy and share built on the one-entry share.
 //
 // Every caller text (names, numbers, access-right strings) is bound as a parameter; statement
 // texts are built only from integers and the library's column names. Ids are whole integers
-// here: only the one-byte fields of the parameter record carry them cut.
+// here: only the one-byte fields of the parameter record carry them cut. Whole-phonebook
+// operations collect their entries (ids whole, however many) before acting on them, and run as
+// one transaction: one commit, each step keeping its own result, and nothing kept when the
+// database itself fails under a step.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -21,8 +24,9 @@
 namespace dectlia::pbook {
 namespace {
 
-// Update values and the access rights of a share: at most 18 bytes and the terminator.
-using FieldText = std::array<char, kReadFieldWidth + 1>;
+// Update values and the access rights of a share (fields 46 and 47): at most 18 bytes and the
+// terminator.
+using FieldText = std::array<char, record::kPbookFieldWidth + 1>;
 
 constexpr bool is_handset_digit(char c) { return c >= '1' && c <= '8'; }
 
@@ -30,11 +34,11 @@ constexpr bool is_handset_digit(char c) { return c >= '1' && c <= '8'; }
 // that begins with the statement text (so that the block's address is the text's) and carries
 // the values the text's parameters take.
 struct InsertBlock {
-    char psz_Cmd[512];
+    char text[512];
     st_PBookEntryRecord entry;
     char held[kHandsets * kViewSlots * 4 + 2];  // ",id,id,...,": the ids the cash views show
 };
-static_assert(std::is_standard_layout_v<InsertBlock> && offsetof(InsertBlock, psz_Cmd) == 0);
+static_assert(std::is_standard_layout_v<InsertBlock> && offsetof(InsertBlock, text) == 0);
 
 // The new entry takes the first of the ids 1..200 that no entry has and no cash view shows, the
 // database's own next id (the largest id + 1) first: handsets address entries by ids of one
@@ -63,11 +67,11 @@ void held_ids(std::span<char> out) {
 }
 
 // Runs an insert statement of _ifdb_PBookEntryInsert: 1 when it inserted the entry.
-int run_insert(const char *psz_Cmd) {
-    const auto *block = reinterpret_cast<const InsertBlock *>(psz_Cmd);
+int run_insert(const char *text) {
+    const auto *block = reinterpret_cast<const InsertBlock *>(text);
     const st_PBookEntryRecord &e = block->entry;
     const int ok = core::command_exec(
-        block->psz_Cmd, {field_text(e.sz_LastName), field_text(e.sz_FirstName), field_text(e.sz_Home),
+        block->text, {field_text(e.sz_LastName), field_text(e.sz_FirstName), field_text(e.sz_Home),
                          field_text(e.sz_Office), field_text(e.sz_Mobile), field_text(e.sz_AccessRights),
                          std::string_view(block->held)});
     return ok && changed_rows() == 1 ? 1 : 0;
@@ -80,11 +84,11 @@ struct FreeBlock {
 // The field of the entry record that an add request's field id fills; empty for any other id.
 std::span<char> add_target(st_PBookEntryRecord &e, std::uint8_t field_id) {
     switch (field_id) {
-        case kFieldHome: return e.sz_Home;
-        case kFieldOffice: return e.sz_Office;
-        case kFieldMobile: return e.sz_Mobile;
-        case kFieldLastName: return e.sz_LastName;
-        case kFieldFirstName: return e.sz_FirstName;
+        case record::kFieldHome: return e.sz_Home;
+        case record::kFieldOffice: return e.sz_Office;
+        case record::kFieldMobile: return e.sz_Mobile;
+        case record::kFieldLastName: return e.sz_LastName;
+        case record::kFieldFirstName: return e.sz_FirstName;
         default: return {};
     }
 }
@@ -92,19 +96,20 @@ std::span<char> add_target(st_PBookEntryRecord &e, std::uint8_t field_id) {
 // The phonebook field index that an update request's field id sets, or -1.
 int update_index(std::uint8_t field_id) {
     switch (field_id) {
-        case kFieldHome: return PB_HOME;
-        case kFieldOffice: return PB_OFFICE;
-        case kFieldMobile: return PB_MOBILE;
-        case kFieldLastName: return PB_LAST_NAME;
-        case kFieldFirstName: return PB_FIRST_NAME;
+        case record::kFieldHome: return PB_HOME;
+        case record::kFieldOffice: return PB_OFFICE;
+        case record::kFieldMobile: return PB_MOBILE;
+        case record::kFieldLastName: return PB_LAST_NAME;
+        case record::kFieldFirstName: return PB_FIRST_NAME;
         default: return -1;
     }
 }
 
-// Reads the access rights of the first row; an empty or NULL value stops the read, as the
-// first-column copy does.
+// Reads the access rights of the row; an empty or NULL value stops the read when the reader
+// is told so, as the first-column copy does.
 struct RightsRead {
     std::string *rights;
+    bool stop_when_empty;
     bool found = false;
 };
 
@@ -112,7 +117,7 @@ int read_rights(void *arg, int n_columns, char **values, char **) {
     auto *read = static_cast<RightsRead *>(arg);
     read->found = true;
     const char *value = sql::column_text(n_columns, values, 0);
-    if (*value == '\0') return 4;
+    if (*value == '\0' && read->stop_when_empty) return 4;
     read->rights->assign(value);
     return 0;
 }
@@ -139,20 +144,31 @@ int merge_rights(char *target, const char *source, int size) {
 void RequestReader::take(std::span<char> dest) noexcept {
     if (dest.empty()) return skip();
     const auto max = static_cast<std::uint8_t>(std::min<std::size_t>(dest.size() - 1, 255));
-    at_ += 1 + parse_string(at_ + 1, dest.data(), max);
+    at_ += 1 + record::read_text(at_ + 1, dest.data(), max);
 }
 
 void RequestReader::skip() noexcept {
     char none[1];
-    at_ += 1 + parse_string(at_ + 1, none, 0);
+    at_ += 1 + record::read_text(at_ + 1, none, 0);
 }
 
 int changed_rows() { return pdb_mgnt != nullptr ? sqlite3_changes(pdb_mgnt) : 0; }
 
-int access_rights_of(int entry_id, std::string &rights, bool &found) {
-    // The id is bound, so that one kept statement serves every entry of a whole-phonebook share.
+char *insert_statement(const st_PBookEntryRecord *entry) {
+    if (entry == nullptr) return nullptr;
+    auto *block = static_cast<InsertBlock *>(std::calloc(1, sizeof(InsertBlock)));
+    if (block == nullptr) return nullptr;
+    std::snprintf(block->text, sizeof block->text, kInsertFormat, LIA_PBOOK_MAX_ENTRY_ID);
+    block->entry = *entry;
+    held_ids(block->held);
+    return block->text;
+}
+
+int access_rights_of(int entry_id, std::string &rights, bool &found, bool stop_when_empty) {
+    // The id is bound, so that one kept statement serves every entry of a whole-phonebook share
+    // or delete.
     rights.clear();
-    RightsRead read{&rights};
+    RightsRead read{&rights, stop_when_empty};
     const int ok = core::command_exec("SELECT ACCRIGHTS FROM tbl_pbook WHERE ID=?1", {std::int64_t{entry_id}},
                                       read_rights, &read);
     found = read.found;
@@ -166,7 +182,7 @@ int write_access_rights(int entry_id, std::string_view rights) {
 int share_entry(int entry_id, const char *rights, int holder) {
     std::string stored;
     bool found = false;
-    if (!access_rights_of(entry_id, stored, found)) return 0;
+    if (!access_rights_of(entry_id, stored, found, true)) return 0;
     if (!found) {
         kModule.say("Error: access right is empty");
         return 0;
@@ -182,8 +198,7 @@ int share_entry(int entry_id, const char *rights, int holder) {
 }
 
 void entry_add(int handset, ListAccessParam *param) {
-    LiaCashView *view = view_of(handset);
-    if (view != nullptr) pst_CurCashView = view;
+    LiaCashView *view = current_view(handset);
     if (param == nullptr) {
         diag::trace("Can't add phonebookentry, param_listaccess == NULL");
     } else if (view == nullptr) {
@@ -196,14 +211,14 @@ void entry_add(int handset, ListAccessParam *param) {
                     entry.sz_Home, entry.sz_Office, entry.sz_Mobile);
         std::snprintf(entry.sz_AccessRights, sizeof entry.sz_AccessRights, "%d", handset);
 
-        std::unique_ptr<char, FreeBlock> psz_Cmd(_ifdb_PBookEntryInsert(&entry));
-        if (!psz_Cmd) {
+        std::unique_ptr<char, FreeBlock> insert(insert_statement(&entry));
+        if (!insert) {
             diag::trace("Can't add phonebookentry, psz_Cmd == NULL");
         } else {
-            param->u8_Result = static_cast<std::uint8_t>(run_insert(psz_Cmd.get()));
-            const int entry_id = _ifdb_liaLastInsertIdGet(IFDB_TABLE_PBOOK);
+            param->u8_Result = static_cast<std::uint8_t>(run_insert(insert.get()));
+            const int entry_id = core::last_insert_id(IFDB_TABLE_PBOOK);
             param->u8_EntryId = static_cast<std::uint8_t>(entry_id);
-            ifdb_liaPBookEntryNumGet(handset, &param->u8_EntryNum);
+            entry_count_byte(handset, &param->u8_EntryNum);
             param->u8_Position = static_cast<std::uint8_t>(position_of(handset, entry_id));
         }
     }
@@ -211,9 +226,7 @@ void entry_add(int handset, ListAccessParam *param) {
 }
 
 int entry_update(int handset, ListAccessParam &param) {
-    LiaCashView *view = view_of(handset);
-    if (view == nullptr) return 0;
-    pst_CurCashView = view;
+    if (current_view(handset) == nullptr) return 0;
     bool counted = false;
     const int count = entry_count(handset, counted);
     param.u8_EntryNum = static_cast<std::uint8_t>(count);
@@ -222,11 +235,11 @@ int entry_update(int handset, ListAccessParam &param) {
         return 0;
     }
 
-    std::array<FieldText, 8> ppsz_DataString{};
+    std::array<FieldText, 8> values{};
     std::array<bool, 8> given{};
     for (RequestReader request(param.pu8_Data); request.id() != 0;) {
-        if (request.id() == kFieldShareOne) {
-            FieldText &rights = ppsz_DataString[PB_ACCESS_RIGHT];
+        if (request.id() == record::kFieldShareOne) {
+            FieldText &rights = values[PB_ACCESS_RIGHT];
             request.take(rights);
             kModule.show("ppsz_DataString[PB_ACCESS_RIGHT]", rights.data());
             const int entry_id = entry_id_at(handset, param.u8_Position);
@@ -246,7 +259,7 @@ int entry_update(int handset, ListAccessParam &param) {
             request.skip();
             continue;
         }
-        request.take(ppsz_DataString[static_cast<std::size_t>(index)]);
+        request.take(values[static_cast<std::size_t>(index)]);
         given[static_cast<std::size_t>(index)] = true;
     }
 
@@ -258,28 +271,125 @@ int entry_update(int handset, ListAccessParam &param) {
     }
 
     // Columns in the order LNAME, FNAME, HOME, OFFICE, MOBILE; the id is the last parameter.
-    std::string sz_SqlCmd = "UPDATE tbl_pbook SET ";
+    std::string statement = "UPDATE tbl_pbook SET ";
     std::array<sql::Param, 7> params{};
     std::size_t n = 0;
     for (int index = PB_LAST_NAME; index <= PB_MOBILE; ++index) {
         const auto i = static_cast<std::size_t>(index);
         if (!given[i]) continue;
-        if (n > 0) sz_SqlCmd += ", ";
-        sz_SqlCmd += std::string(psz_PBookFields[index]) + " = ?" + std::to_string(n + 1);
-        params[n++] = std::string_view(ppsz_DataString[i].data());
+        if (n > 0) statement += ", ";
+        statement += std::string(psz_PBookFields[index]) + " = ?" + std::to_string(n + 1);
+        params[n++] = std::string_view(values[i].data());
     }
     // Only an entry still in the handset's list (its digit in the access rights) is edited: a
     // view not read since a delete of that entry shows an id that now belongs to other handsets
     // alone, and their entry must not change through it.
-    sz_SqlCmd += " WHERE ID = ?" + std::to_string(n + 1) + " AND instr(ACCRIGHTS, ?" + std::to_string(n + 2) + ") > 0";
+    statement += " WHERE ID = ?" + std::to_string(n + 1) + " AND instr(ACCRIGHTS, ?" + std::to_string(n + 2) + ") > 0";
     params[n++] = static_cast<std::int64_t>(entry_id);
     const char digit = static_cast<char>('0' + handset);
     params[n++] = std::string_view(&digit, 1);
-    const bool ran = core::command_exec(sz_SqlCmd, sql::Params(params.data(), n), nullptr, nullptr) == 1;
+    const bool ran = core::command_exec(statement, sql::Params(params.data(), n), nullptr, nullptr) == 1;
     const bool updated = ran && changed_rows() == 1;
     if (ran && !updated) diag::error("No valid entry index is found.\n");
     param.u8_Result = updated ? 1 : 0;
     return param.u8_Result;
+}
+
+namespace {
+
+constexpr const char *kIdsOfHandset = "SELECT ID FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET;
+
+int collect_id(void *arg, int n_columns, char **values, char **) {
+    static_cast<std::vector<int> *>(arg)->push_back(core::to_int(sql::column_text(n_columns, values, 0)));
+    count_row();
+    return 0;
+}
+
+// The ids of every entry of a handset's list, whole, in the order the database returns them;
+// the executor's result.
+int collect_ids(int handset, std::vector<int> &ids) {
+    start_row_count(0);
+    return core::command_exec(kIdsOfHandset, {std::int64_t{handset}}, collect_id, &ids);
+}
+
+// Shares every entry of a handset's list with the handsets of `rights`, as one transaction:
+// the body of the whole-phonebook copy and share. The ids come from the table, not by position
+// through the cash view: a view not read since an add, an update or a delete shows positions
+// that have moved. The shares' own results are not kept; a refused share leaves the others
+// done, a failure of the database under any step undoes them all (the rest is not tried).
+// True when the shares were kept; `collected` receives the id query's result and `entries` the
+// number of entries.
+bool share_list(int handset, const char *rights, int &collected, std::size_t &entries) {
+    collected = 0;
+    entries = 0;
+    if (pdb_mgnt == nullptr) return false;
+    sql::Transaction transaction(pdb_mgnt);
+    if (!core::began(transaction)) return false;
+    std::vector<int> ids;
+    collected = collect_ids(handset, ids);
+    entries = ids.size();
+    if (!transaction.held()) return false;
+    for (const int entry_id : ids) {
+        share_entry(entry_id, rights);
+        if (!transaction.held()) return false;
+    }
+    if (transaction.commit() != SQLITE_OK) return core::transaction_failed(transaction);
+    return true;
+}
+
+}  // namespace
+
+void phonebook_copy(int handset, ListAccessParam &param) {
+    if (current_view(handset) == nullptr) return;
+    FieldText rights{};
+    for (RequestReader request(param.pu8_Data); request.id() != 0;) {
+        if (request.id() == record::kFieldShareAll)
+            request.take(rights);
+        else
+            request.skip();
+    }
+    // The result is the id query's (the shares' own results are not reported); a copy that
+    // was undone reports 0.
+    int collected = 0;
+    std::size_t entries = 0;
+    const bool kept = share_list(handset, rights.data(), collected, entries);
+    param.u8_EntryNum = static_cast<std::uint8_t>(entries);
+    param.u8_Result = kept ? static_cast<std::uint8_t>(collected) : 0;
+}
+
+int share_all(int handset, const char *rights) {
+    current_view(handset);
+    int collected = 0;
+    std::size_t entries = 0;
+    return share_list(handset, rights, collected, entries) ? 1 : 0;
+}
+
+void phonebook_share(int handset, ListAccessParam &param) {
+    if (current_view(handset) == nullptr) return;
+    // Every field 46 shares inside this one transaction; the first share that the database
+    // fails under ends the request, and nothing of it is kept.
+    sql::Transaction transaction(pdb_mgnt);
+    bool shared = false;
+    for (RequestReader request(param.pu8_Data); request.id() != 0;) {
+        if (request.id() != record::kFieldShareAll) {
+            request.skip();
+            continue;
+        }
+        FieldText rights{};
+        request.take(rights);
+        shared = true;
+        if (!core::began(transaction)) {
+            param.u8_Result = 0;
+            return;
+        }
+        param.u8_Result = static_cast<std::uint8_t>(share_all(handset, rights.data()));
+        entry_count_byte(handset, &param.u8_EntryNum);
+        if (param.u8_Result == 0) return;
+    }
+    if (transaction.active() && transaction.commit() != SQLITE_OK) {
+        core::transaction_failed(transaction);
+        if (shared) param.u8_Result = 0;
+    }
 }
 
 }  // namespace dectlia::pbook
@@ -293,13 +403,7 @@ DECTLIA_API void ifdb_liaPBookEntryAdd(int n_Handset, ListAccessParam *param_lis
 }
 
 DECTLIA_API char *_ifdb_PBookEntryInsert(const st_PBookEntryRecord *pst_Entry) {
-    if (pst_Entry == nullptr) return nullptr;
-    auto *block = static_cast<pbook::InsertBlock *>(std::calloc(1, sizeof(pbook::InsertBlock)));
-    if (block == nullptr) return nullptr;
-    std::snprintf(block->psz_Cmd, sizeof block->psz_Cmd, pbook::kInsertFormat, LIA_PBOOK_MAX_ENTRY_ID);
-    block->entry = *pst_Entry;
-    pbook::held_ids(block->held);
-    return block->psz_Cmd;
+    return pbook::insert_statement(pst_Entry);
 }
 
 DECTLIA_API int ifdb_liaPBookEntryUpdate(int n_Handset, ListAccessParam *param_listaccess) {
@@ -312,6 +416,23 @@ DECTLIA_API int _ifdb_PBookEntryCopy(int, const char *psz_AccRights, int n_Entry
 
 DECTLIA_API int _ifdb_StringMerge(char *psz_Target, const char *psz_Source, int n_Size) {
     return pbook::merge_rights(psz_Target, psz_Source, n_Size);
+}
+
+DECTLIA_API void ifdb_liaPBookCopy(int n_Handset, ListAccessParam *param_listaccess) {
+    if (param_listaccess != nullptr) pbook::phonebook_copy(n_Handset, *param_listaccess);
+}
+
+DECTLIA_API int _ifdb_CallbackFuncEntryIdsGet(void *pv_List, int n_Columns, char **ppsz_Values, char **) {
+    pbook::store_at_row(pv_List, pbook::slot_id(core::to_int(sql::column_text(n_Columns, ppsz_Values, 0))));
+    return 0;
+}
+
+DECTLIA_API void ifdb_liaPBookUpdate(int n_Handset, ListAccessParam *param_listaccess) {
+    if (param_listaccess != nullptr) pbook::phonebook_share(n_Handset, *param_listaccess);
+}
+
+DECTLIA_API int _ifdb_PBookAccessRightUpdate(int n_Handset, const char *psz_AccRights) {
+    return pbook::share_all(n_Handset, psz_AccRights);
 }
 
 }  // extern "C"

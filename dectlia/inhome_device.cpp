@@ -8,28 +8,22 @@
 #include <span>
 #include <string>
 
-#include "device_list.hpp"
 #include "diag.hpp"
 #include "ifdb_lia.hpp"
+#include "inhome_device.hpp"
+#include "list_read.hpp"
+#include "record.hpp"
 #include "sql.hpp"
+#include "text.hpp"
 
 namespace dectlia::inhome_device {
 
 // Column positions of a "select *" row of tbl_inhomedev.
 enum Column { kId = 0, kExt = 1, kKind = 2, kName = 3, kCallCode = 4, kCamera = 7 };
 
-// Field ids of the door-device record.
-inline constexpr std::uint8_t kFieldDoorName = 56;
-inline constexpr std::uint8_t kFieldDoorCode = 57;
-inline constexpr std::uint8_t kFieldDoorCamera = 58;
-
-// Widths at which the two door-device visitors keep a name whole.
-inline constexpr std::size_t kDoorNameShort = 18;
-inline constexpr std::size_t kDoorNameLong = 78;
-
-// Buffers the value callback fills, by the name of the column it copies (maximum + 1 bytes).
+// Buffers the value callback fills, by the name of the column it copies (maximum + 1 bytes;
+// NAME: kNameBuffer).
 inline constexpr std::size_t kLnameBuffer = 24;
-inline constexpr std::size_t kNameBuffer = 30;
 inline constexpr std::size_t kPwdBuffer = 24;
 inline constexpr std::size_t kOtherBuffer = 3;
 
@@ -93,18 +87,18 @@ inline constexpr const char *kReset[] = {
 // Name given to a door call from an unknown extension that begins with 0x1E (UTF-8).
 inline constexpr const char *kFallbackDoorName = "Eingangstür (v)";
 
-using device_list::column;
+using sql::column_text;
 
 int count(std::initializer_list<const char *> statements) {
     int n = 0;
-    for (const char *text : statements) device_list::count_rows(text, n);
+    for (const char *text : statements) list_read::count_rows(text, n);
     return n;
 }
 
 // A handset list: every row of `text` counts, the rows in the window are packed.
 int read_list(std::string_view text, int handset, int first, int last, uint8_t *buffer, int *count) {
     ifdb_ReadCursor cursor{handset, buffer, 0, first, last, 1};
-    device_list::read_inhome_rows(text, cursor);
+    list_read::read_inhome_rows(text, cursor);
     *count = cursor.n_Index - 1;
     return cursor.n_Pos;
 }
@@ -114,11 +108,11 @@ int container_visitor(void *arg, int n, char **values, char **) {
     auto &container = *static_cast<st_InhomeDevContainer *>(arg);
     if (container.n_Count < 0 || container.n_Count >= IFDB_CONTAINER_ENTRIES) return 0;
     st_InhomeDevEntry &entry = container.st_Entry[container.n_Count];
-    entry.n_Id = core::to_int(column(n, values, kId));
-    core::copy_bounded(entry.sz_CallCode, column(n, values, kCallCode));
-    core::copy_bounded(entry.sz_Kind, column(n, values, kKind));
-    entry.u8_Camera = (n > 0 && std::strcmp(column(n, values, n - 1), "yes") == 0) ? 1 : 0;
-    core::copy_bounded(entry.sz_Name, column(n, values, kName));
+    entry.n_Id = core::to_int(column_text(n, values, kId));
+    core::copy_bounded(entry.sz_CallCode, column_text(n, values, kCallCode));
+    core::copy_bounded(entry.sz_Kind, column_text(n, values, kKind));
+    entry.u8_Camera = (n > 0 && std::strcmp(column_text(n, values, n - 1), "yes") == 0) ? 1 : 0;
+    core::copy_bounded(entry.sz_Name, column_text(n, values, kName));
     diag::trace("Entry = %d -> %d|%s|%s|%s\n", container.n_Count, entry.n_Id, entry.sz_CallCode, entry.sz_Kind,
                 entry.sz_Name);
     ++container.n_Count;
@@ -135,11 +129,10 @@ st_InhomeDevContainer app_list(const char *text) {
 // that the next door's record overwrites it and the last one ends the list.
 int door_device(void *arg, int n, char **values, std::size_t width) {
     auto &cursor = *static_cast<ifdb_ReadCursor *>(arg);
-    device_list::add_fitted(cursor, column(n, values, kName), width, width, kFieldDoorName);
-    uint8_t *buf = cursor.pu8_Buffer;
-    device_list::add_bounded(cursor, column(n, values, kCallCode), kFieldDoorCode);
-    device_list::add_bounded(cursor, column(n, values, kCamera), kFieldDoorCamera);
-    buf[cursor.n_Pos] = 0x00;
+    list_read::add_fitted(cursor, column_text(n, values, kName), width, width, record::kFieldDoorName);
+    list_read::add_bounded(cursor, column_text(n, values, kCallCode), record::kFieldDoorCode);
+    list_read::add_bounded(cursor, column_text(n, values, kCamera), record::kFieldDoorCamera);
+    cursor.pu8_Buffer[cursor.n_Pos] = 0x00;
     ++cursor.n_Index;
     return 0;
 }
@@ -150,7 +143,7 @@ int copy_value(char *buffer, std::size_t size, int n, char **values, char **name
     const char *name = (n > 0 && names[0] != nullptr) ? names[0] : "";
     const bool secret = strcasecmp(name, "PWD") == 0;  // however the statement spells it
     diag::trace("%s argv[0]:'%s' azColName[0]:'%s' max BufferSize:%d\n", "_if_db_get_value_cb",
-                secret ? "" : column(n, values, 0), name, static_cast<int>(size));
+                secret ? "" : column_text(n, values, 0), name, static_cast<int>(size));
     if (n < 1 || values[0] == nullptr) return 1;
     core::copy_bounded(std::span<char>(buffer, size), values[0]);
     return 0;
@@ -167,6 +160,32 @@ std::size_t value_buffer_size(const char *column_name) {
 // The value callback with room for an integer key of any length.
 int id_value(void *arg, int n, char **values, char **names) {
     return copy_value(static_cast<char *>(arg), kIdBuffer, n, values, names);
+}
+
+// The value callback: the column's name sets the copy's maximum.
+int value_visitor(void *buffer, int n, char **values, char **names) {
+    const char *name = (n > 0) ? names[0] : nullptr;
+    return copy_value(static_cast<char *>(buffer), value_buffer_size(name), n, values, names);
+}
+
+int door_short(void *cursor, int n, char **values, char **) {
+    return door_device(cursor, n, values, record::kDoorNameShort);
+}
+
+int door_long(void *cursor, int n, char **values, char **) {
+    return door_device(cursor, n, values, record::kDoorNameLong);
+}
+
+int search_door_name(const char *ext, char *name) {
+    name[0] = '\0';
+    const int rc = sql::run(pdb_mgnt, stmt::kDoorName, {sql::text(ext)}, value_visitor, name).rc;
+    if (name[0] == '\0') {
+        if (ext != nullptr && ext[0] == 0x1E)
+            core::copy_bounded(std::span<char>(name, kNameBuffer), kFallbackDoorName);
+        const int len = static_cast<int>(std::strlen(name));
+        if (text::has_latin_lead(name, len)) text::utf8_to_latin9(name, name, static_cast<unsigned int>(len));
+    }
+    return rc;
 }
 
 }  // namespace dectlia::inhome_device
@@ -242,41 +261,34 @@ DECTLIA_API int ifdb_liaLastDoorGet(void) {
 }
 
 DECTLIA_API int ifdb_liaSearchDoorname(const char *psz_Ext, char *psz_Name) {
-    psz_Name[0] = '\0';
-    const int rc = sql::run(pdb_mgnt, stmt::kDoorName, {sql::text(psz_Ext)}, _if_db_get_value_cb, psz_Name).rc;
-    if (psz_Name[0] == '\0') {
-        if (psz_Ext != nullptr && psz_Ext[0] == 0x1E)
-            core::copy_bounded(std::span<char>(psz_Name, kNameBuffer), kFallbackDoorName);
-        const int len = static_cast<int>(std::strlen(psz_Name));
-        if (_str_utf8_check(psz_Name, len) == 1) utf8_to_latin9(psz_Name, psz_Name, static_cast<unsigned int>(len));
-    }
-    return rc;
+    return inhome_device::search_door_name(psz_Ext, psz_Name);
 }
 
 DECTLIA_API void ifdb_liaInhomeDoorDevRead(uint8_t *pu8_Buffer, int, int *pn_Count) {
     ifdb_ReadCursor cursor{0, pu8_Buffer, 0, 0, 0, 0};
-    core::command_exec(stmt::kDoorDevices, {}, _ifdb_CallbackFuncInhomeDevOrigGet, &cursor);
+    core::command_exec(stmt::kDoorDevices, {}, door_long, &cursor);
     *pn_Count = cursor.n_Index;
 }
 
 // One transaction: a failure of the database or a crash in the middle leaves the installation
 // there was, never one without devices; a default row that is refused is left out.
 DECTLIA_API void ifdb_liaResetInhomeDevicelist(void) {
-    sql::run_all(pdb_mgnt, stmt::kReset, device_list::noop_visitor, nullptr);
+    sql::run_all(pdb_mgnt, stmt::kReset, list_read::noop_visitor, nullptr);
 }
 
-DECTLIA_API int _ifdb_CallbackFuncInhomeDevGet(void *pv_Cursor, int n_Columns, char **ppsz_Values, char **) {
-    return door_device(pv_Cursor, n_Columns, ppsz_Values, kDoorNameShort);
+DECTLIA_API int _ifdb_CallbackFuncInhomeDevGet(void *pv_Cursor, int n_Columns, char **ppsz_Values,
+                                               char **ppsz_Names) {
+    return door_short(pv_Cursor, n_Columns, ppsz_Values, ppsz_Names);
 }
 
-DECTLIA_API int _ifdb_CallbackFuncInhomeDevOrigGet(void *pv_Cursor, int n_Columns, char **ppsz_Values, char **) {
-    return door_device(pv_Cursor, n_Columns, ppsz_Values, kDoorNameLong);
+DECTLIA_API int _ifdb_CallbackFuncInhomeDevOrigGet(void *pv_Cursor, int n_Columns, char **ppsz_Values,
+                                                   char **ppsz_Names) {
+    return door_long(pv_Cursor, n_Columns, ppsz_Values, ppsz_Names);
 }
 
 // The column's name sets the copy's maximum: LNAME 23 bytes, NAME 29, PWD 23, any other 2.
 DECTLIA_API int _if_db_get_value_cb(void *pv_Buffer, int n_Columns, char **ppsz_Values, char **ppsz_Names) {
-    const char *name = (n_Columns > 0) ? ppsz_Names[0] : nullptr;
-    return copy_value(static_cast<char *>(pv_Buffer), value_buffer_size(name), n_Columns, ppsz_Values, ppsz_Names);
+    return value_visitor(pv_Buffer, n_Columns, ppsz_Values, ppsz_Names);
 }
 
 }  // extern "C"

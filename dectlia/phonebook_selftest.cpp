@@ -43,9 +43,8 @@ inline constexpr std::uint8_t kTextMax = kTextSize - 1;
 
 // The data buffer of every request the script builds.
 inline constexpr std::size_t kDataSize = 512;
-// The largest entry record the phonebook read packs: field 35, five fields of at most 18
-// bytes, field 45, the record's end.
-inline constexpr int kEntryRecordMax = 2 + 5 * (2 + pbook::kReadFieldWidth) + 3 + 1;
+// The largest entry record the phonebook read packs.
+inline constexpr int kEntryRecordMax = IFDB_PBOOK_RECORD_MAX;
 // Entries per read, so that a read never packs more than the data buffer holds.
 inline constexpr int kWindow = static_cast<int>(kDataSize) / kEntryRecordMax;
 // The letter search reads the entry it finds and six more.
@@ -96,14 +95,14 @@ ListAccessParam *add_request(const st_PBEntry *entry) {
     if (entry == nullptr) return nullptr;
     ListAccessParam *param = new_request(kDataSize);
     if (param == nullptr) return nullptr;
-    append(*param, pbook::kFieldEntry, "");
+    append(*param, record::kFieldEntry, "");
     lia_TestDBNumberResult(param->u16_DataLen, 2, "_ifdb_liaDataPack", __LINE__);
-    append(*param, pbook::kFieldLastName, entry->sz_LastName);
+    append(*param, record::kFieldLastName, entry->sz_LastName);
     lia_TestDBNumberResult(param->u16_DataLen, 10, "_ifdb_liaDataPack", __LINE__);
-    append(*param, pbook::kFieldFirstName, entry->sz_FirstName);
-    append(*param, pbook::kFieldHome, entry->sz_Home);
-    append(*param, pbook::kFieldOffice, entry->sz_Office);
-    append(*param, pbook::kFieldMobile, entry->sz_Mobile);
+    append(*param, record::kFieldFirstName, entry->sz_FirstName);
+    append(*param, record::kFieldHome, entry->sz_Home);
+    append(*param, record::kFieldOffice, entry->sz_Office);
+    append(*param, record::kFieldMobile, entry->sz_Mobile);
     return param;  // the cleared buffer ends the record
 }
 
@@ -113,11 +112,11 @@ ListAccessParam *update_request(const st_PBEntry *entry, int n, std::size_t size
     if (entry == nullptr) return nullptr;
     ListAccessParam *param = new_request(size);
     if (param == nullptr) return nullptr;
-    append(*param, pbook::kFieldEntry, "");
+    append(*param, record::kFieldEntry, "");
     const std::pair<std::uint8_t, const char *> fields[] = {
-        {pbook::kFieldLastName, entry->sz_LastName}, {pbook::kFieldFirstName, entry->sz_FirstName},
-        {pbook::kFieldHome, entry->sz_Home},         {pbook::kFieldOffice, entry->sz_Office},
-        {pbook::kFieldMobile, entry->sz_Mobile},
+        {record::kFieldLastName, entry->sz_LastName}, {record::kFieldFirstName, entry->sz_FirstName},
+        {record::kFieldHome, entry->sz_Home},         {record::kFieldOffice, entry->sz_Office},
+        {record::kFieldMobile, entry->sz_Mobile},
     };
     for (int i = 0; i < n && i < static_cast<int>(std::size(fields)); ++i)
         append(*param, fields[i].first, fields[i].second, i == n - 1 ? 1 : 0);
@@ -135,17 +134,17 @@ int parse_contacts(st_PBEntry *entries, const uint8_t *data, int count) {
             const uint8_t *text = data + pos + 1;
             char *dest = nullptr;
             switch (id) {
-                case pbook::kFieldHome: dest = entry.sz_Home; break;
-                case pbook::kFieldOffice: dest = entry.sz_Office; break;
-                case pbook::kFieldMobile: dest = entry.sz_Mobile; break;
-                case pbook::kFieldLastName: dest = entry.sz_LastName; break;
-                case pbook::kFieldFirstName: dest = entry.sz_FirstName; break;
+                case record::kFieldHome: dest = entry.sz_Home; break;
+                case record::kFieldOffice: dest = entry.sz_Office; break;
+                case record::kFieldMobile: dest = entry.sz_Mobile; break;
+                case record::kFieldLastName: dest = entry.sz_LastName; break;
+                case record::kFieldFirstName: dest = entry.sz_FirstName; break;
                 default: break;
             }
             int consumed = 0;
             if (dest != nullptr) {
                 consumed = parse_string(text, dest, kTextMax);
-            } else if (id == pbook::kFieldNewLetter) {
+            } else if (id == record::kFieldNewLetter) {
                 entry.u8_NewLetter = 0;
                 std::array<char, kTextSize + 1> flag{};
                 consumed = parse_string(text, flag.data(), kTextSize);
@@ -265,7 +264,7 @@ void letter_search(int handset, const char *letter) {
     ListAccessParam *param = update_request(sample(7), 1, kSearchDataSize);
     std::uint8_t found = 0;
     if (param != nullptr) {
-        param->u8_FieldId = pbook::kFieldLastName;
+        param->u8_FieldId = record::kFieldLastName;
         core::copy_bounded(param->sz_SearchText, letter != nullptr ? letter : "");
         found = static_cast<std::uint8_t>(ifdb_liaPBookEntryBeginningWithLetterSearch(handset, param));
     }

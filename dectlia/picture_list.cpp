@@ -12,22 +12,16 @@
 #include <string_view>
 
 #include "dectlia.h"
-#include "device_list.hpp"
 #include "diag.hpp"
 #include "ifdb_lia.hpp"
+#include "list_read.hpp"
+#include "record.hpp"
 #include "text.hpp"
 
 namespace dectlia::picture_list {
 
 // The picture directory, replaced by the setting DECTLIA_PIC_STORAGE when that is set.
 inline constexpr const char *kDefaultStorage = "/data/pic_storage";
-
-// Field ids of a picture record.
-inline constexpr std::uint8_t kFieldName = 32;
-inline constexpr std::uint8_t kFieldId = 33;
-inline constexpr std::uint8_t kFieldType = 34;
-inline constexpr std::uint8_t kFieldEntry = 35;
-inline constexpr std::uint8_t kFieldDate = 2;
 
 // Working buffers of one record: the display name (80 bytes), the text before the "-" that
 // the identifier is read from (19), the date.
@@ -85,7 +79,7 @@ void pack_picture(ifdb_ReadCursor &cursor, const char *file_name) {
 
     std::array<char, kNameArea> name{};
     core::copy_bounded(name, display);
-    text::fit_name(name, text::kHandsetNameWidth);
+    text::fit_name(name, static_cast<int>(record::kNameWidth));
 
     std::array<char, kNumberArea> identifier{};
     if (dash == nullptr) {
@@ -98,13 +92,12 @@ void pack_picture(ifdb_ReadCursor &cursor, const char *file_name) {
                       static_cast<unsigned int>(static_cast<std::uint32_t>(leading_number(number.data()))));
     }
 
-    uint8_t *buf = cursor.pu8_Buffer;
-    cursor.n_Pos = add_string(cursor.n_Pos, buf, name.data(), kFieldName);
-    cursor.n_Pos = add_string(cursor.n_Pos, buf, identifier.data(), kFieldId);
-    cursor.n_Pos = add_string(cursor.n_Pos, buf, "8", kFieldType);
-    cursor.n_Pos = add_string(cursor.n_Pos, buf, "", kFieldEntry);
-    cursor.n_Pos = add_string(cursor.n_Pos, buf, picture_date(leading_number(file_name)).data(), kFieldDate);
-    device_list::end_record(cursor);
+    list_read::add(cursor, name.data(), record::kFieldName);
+    list_read::add(cursor, identifier.data(), record::kFieldIdentifier);
+    list_read::add(cursor, "8", record::kFieldType);
+    list_read::add(cursor, "", record::kFieldEntry);
+    list_read::add(cursor, picture_date(leading_number(file_name)).data(), record::kFieldDate);
+    list_read::end_record(cursor);
 }
 
 int count() {
@@ -129,7 +122,7 @@ int read(int first, int last, uint8_t *buffer, int *pictures) {
     ifdb_ReadCursor cursor{0, buffer, 0, first, last, 1};
     for (int i = entries.size() - 1; i >= 0; --i) {
         if (is_dot_entry(entries.name(i))) continue;
-        if (device_list::in_window(cursor)) pack_picture(cursor, entries.name(i));
+        if (list_read::in_window(cursor)) pack_picture(cursor, entries.name(i));
         ++cursor.n_Index;
     }
     if (pictures != nullptr) *pictures = cursor.n_Index - 1;

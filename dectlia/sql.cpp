@@ -1,5 +1,5 @@
 // sql.cpp - prepare, bind, step and row delivery for every statement of the library, and the
-// kept statements of the library's connection.
+// library's connection with its kept statements.
 //
 // Mirrors sqlite3_exec's protocol (row callbacks, SQLITE_ABORT on a stop, several statements
 // in one text) while binding caller values as parameters. A kept statement is lent to one use
@@ -11,6 +11,10 @@
 #include <cstring>
 #include <type_traits>
 #include <vector>
+
+extern "C" {
+struct sqlite3 *pdb_mgnt = nullptr;
+}
 
 namespace dectlia::sql {
 
@@ -38,117 +42,8 @@ namespace {
 // type check before every text read would cost a mutex round trip per column.
 bool conversion_failed(sqlite3 *db) noexcept { return sqlite3_errcode(db) == SQLITE_NOMEM; }
 
-// One kept statement: the text it was prepared from (the rest of a longer text included) and
-// where in that text the next statement begins.
-struct Slot {
-    std::string key;
-    sqlite3_stmt *stmt = nullptr;
-    std::size_t tail = 0;
-    std::uint32_t used = 0;  // keeper's clock at the last use
-    bool busy = false;       // lent to a use right now
-};
-
-struct Keeper {
-    sqlite3 *db = nullptr;
-    std::uint32_t clock = 0;
-    std::array<Slot, kKeptStatements> slots{};
-    const char *owed = nullptr;  // owe_setting()
-};
-
-// Never destroyed: a host may close the connection from an exit handler that runs after the
-// library's static objects are gone.
-Keeper &keeper() {
-    static Keeper *const instance = new Keeper();
-    return *instance;
-}
-
-// A statement lent to one use.
-struct Lease {
-    sqlite3_stmt *stmt = nullptr;
-    Slot *slot = nullptr;  // nullptr: prepared for this use alone
-    std::size_t tail = 0;  // offset of the text after the statement
-};
-
-bool same_text(const Slot &slot, std::string_view text) {
+bool same_text(const Connection::Slot &slot, std::string_view text) {
     return slot.key.size() == text.size() && std::memcmp(slot.key.data(), text.data(), text.size()) == 0;
-}
-
-// The slot a new statement goes into: a free one, else the least recently used one not in use.
-Slot *room(Keeper &k) {
-    Slot *victim = nullptr;
-    for (Slot &slot : k.slots) {
-        if (slot.stmt == nullptr) return &slot;
-        if (!slot.busy && (victim == nullptr || slot.used < victim->used)) victim = &slot;
-    }
-    return victim;
-}
-
-// Makes the setting the connection owes itself, once a prepare has read the schema. It never
-// waits for a lock (the statement's own wait follows), and a transaction is left alone: the
-// setting cannot change inside one.
-void settle(Keeper &k) {
-    if (k.owed == nullptr || sqlite3_get_autocommit(k.db) == 0) return;
-    sqlite3_busy_timeout(k.db, 0);
-    if (sqlite3_exec(k.db, k.owed, nullptr, nullptr, nullptr) == SQLITE_OK) k.owed = nullptr;
-    sqlite3_busy_timeout(k.db, IFDB_BUSY_TIMEOUT_MS);
-}
-
-// Lends the first statement of `text`: a kept one when `keep` allows it and one is free, else
-// one prepared now (and kept from now on when there is room). SQLite's result of the prepare.
-int borrow(sqlite3 *db, std::string_view text, bool keep, Lease &lease) {
-    lease = Lease{};
-    Keeper &k = keeper();
-    keep = keep && db == k.db && db != nullptr;
-    bool in_use = false;  // the same text is being stepped by an enclosing use
-    if (keep) {
-        for (Slot &slot : k.slots) {
-            if (slot.stmt == nullptr || !same_text(slot, text)) continue;
-            if (slot.busy) {
-                in_use = true;
-                continue;
-            }
-            slot.busy = true;
-            slot.used = ++k.clock;
-            lease = Lease{slot.stmt, &slot, slot.tail};
-            return SQLITE_OK;
-        }
-    }
-
-    sqlite3_stmt *stmt = nullptr;
-    const char *tail = nullptr;
-    const int rc = sqlite3_prepare_v3(db, text.data(), static_cast<int>(text.size()),
-                                      keep ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, &tail);
-    lease.tail = tail != nullptr ? static_cast<std::size_t>(tail - text.data()) : text.size();
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        return rc;
-    }
-    lease.stmt = stmt;
-    if (keep && k.owed != nullptr) settle(k);
-    if (!keep || stmt == nullptr || in_use) return SQLITE_OK;
-    Slot *slot = room(k);
-    if (slot == nullptr) return SQLITE_OK;  // every slot is lent out: this one lives for this use
-    sqlite3_finalize(slot->stmt);
-    slot->key.assign(text.data(), text.size());
-    slot->stmt = stmt;
-    slot->tail = lease.tail;
-    slot->busy = true;
-    slot->used = ++k.clock;
-    lease.slot = slot;
-    return SQLITE_OK;
-}
-
-// Ends a use: a kept statement is reset with its bindings cleared and free again; any other
-// (also one whose slot was released while it was lent) is finalized.
-void give_back(sqlite3_stmt *stmt, Slot *slot) {
-    if (stmt == nullptr) return;
-    if (slot != nullptr && slot->stmt == stmt) {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-        slot->busy = false;
-    } else {
-        sqlite3_finalize(stmt);
-    }
 }
 
 int bind(sqlite3_stmt *stmt, Params params) {
@@ -245,8 +140,9 @@ Outcome run_text(sqlite3 *db, std::string_view text, Params params, ifdb_RowCall
 
     RowArrays rows;
     while (!blank(text)) {
-        Lease lease;
-        int rc = borrow(db, text, keep, lease);
+        Connection &connection = Connection::library();
+        Connection::Lease lease;
+        int rc = connection.lend(db, text, keep, lease);
         if (rc != SQLITE_OK) return failure(db, rc);
         text = text.substr(lease.tail);
         if (lease.stmt == nullptr) continue;  // only blanks or a comment
@@ -256,7 +152,7 @@ Outcome run_text(sqlite3 *db, std::string_view text, Params params, ifdb_RowCall
             outcome = failure(db, rc);
         else
             outcome = walk(db, lease.stmt, callback, arg, rows);
-        give_back(lease.stmt, lease.slot);
+        connection.give_back(lease.stmt, lease.slot);
         if (!outcome.ok()) return outcome;
     }
     return Outcome{};
@@ -268,36 +164,154 @@ Outcome run(sqlite3 *db, std::string_view text, Params params, ifdb_RowCallback 
     return noted(run_text(db, text, params, callback, arg, true));
 }
 
-Outcome run_once(sqlite3 *db, std::string_view text, Params params, ifdb_RowCallback callback, void *arg) {
+Outcome run_host_text(sqlite3 *db, std::string_view text, Params params, ifdb_RowCallback callback, void *arg) {
     return noted(run_text(db, text, params, callback, arg, false));
 }
 
-void keep_statements_of(sqlite3 *db) noexcept {
+Connection &Connection::library() noexcept {
+    static Connection *const instance = new Connection();
+    return *instance;
+}
+
+sqlite3 *Connection::handle() const noexcept { return pdb_mgnt; }
+
+bool Connection::open(const char *path) noexcept {
+    close();  // a second open must not leak the first connection
+    if (path == nullptr) return false;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(path, &db) != SQLITE_OK) {
+        sqlite3_close(db);  // the handle of a failed open is released, not kept
+        return false;
+    }
+    // The library's statements write their literals in double quotes (TYPE="1",
+    // SCOPESCREEN="yes"). An SQLite built without double-quoted strings reads those as column
+    // names and fails the statement, so this connection takes them as literals whatever the
+    // build's default, in statements and in schema changes alike.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
+    // A write the library reports as done must outlive a power cut right after it. In a file
+    // with a rollback journal, the commit is the journal's deletion, and only EXTRA syncs that
+    // deletion to the folder (with FULL, the journal can come back and take the commit back);
+    // in a WAL file, EXTRA syncs the WAL at every commit whatever the build's WAL default. The
+    // setting is this connection's alone. It needs the schema: it is tried before the busy
+    // timeout, so that opening never waits for another process's lock; a file locked at that
+    // moment gets it right after the connection's next prepare (settle()). A file that is no
+    // database never gets it, and its statements report what is wrong.
+    const bool synced = run_host_text(db, kSyncSetting).ok();
+    // The management side writes the same file: a statement that meets its lock waits for it
+    // (up to IFDB_BUSY_TIMEOUT_MS) instead of failing at once.
+    sqlite3_busy_timeout(db, IFDB_BUSY_TIMEOUT_MS);
+    pdb_mgnt = db;
+    keep_statements_of(db);
+    owed_ = synced ? nullptr : kSyncSetting;
+    return true;
+}
+
+void Connection::settle() noexcept {
+    // The prepare before has read the schema the setting needs. Never wait for a lock here (the
+    // statement's own wait follows), and leave a transaction alone: the setting cannot change
+    // inside one.
+    if (owed_ == nullptr || kept_for_ == nullptr || sqlite3_get_autocommit(kept_for_) == 0) return;
+    sqlite3_busy_timeout(kept_for_, 0);
+    if (sqlite3_exec(kept_for_, owed_, nullptr, nullptr, nullptr) == SQLITE_OK) owed_ = nullptr;
+    sqlite3_busy_timeout(kept_for_, IFDB_BUSY_TIMEOUT_MS);
+}
+
+void Connection::close() noexcept {
+    if (pdb_mgnt == nullptr) return;
+    // The kept statements go first, so that nothing of the library holds the handle open.
     release_statements();
-    keeper().db = db;
+    sqlite3_close_v2(pdb_mgnt);
+    pdb_mgnt = nullptr;
 }
 
-void owe_setting(const char *statement) noexcept {
-    if (keeper().db != nullptr) keeper().owed = statement;
+Connection::Slot *Connection::room() noexcept {
+    Slot *victim = nullptr;
+    for (Slot &slot : slots_) {
+        if (!slot.stmt) return &slot;
+        if (!slot.busy && (victim == nullptr || slot.used < victim->used)) victim = &slot;
+    }
+    return victim;
 }
 
-void release_statements() noexcept {
-    for (Slot &slot : keeper().slots) {
+int Connection::lend(sqlite3 *db, std::string_view text, bool keep, Lease &lease) {
+    lease = Lease{};
+    keep = keep && db == kept_for_ && db != nullptr;
+    bool in_use = false;  // the same text is being stepped by an enclosing use
+    if (keep) {
+        for (Slot &slot : slots_) {
+            if (!slot.stmt || !same_text(slot, text)) continue;
+            if (slot.busy) {
+                in_use = true;
+                continue;
+            }
+            slot.busy = true;
+            slot.used = ++clock_;
+            lease = Lease{slot.stmt.get(), &slot, slot.tail};
+            return SQLITE_OK;
+        }
+    }
+
+    sqlite3_stmt *stmt = nullptr;
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v3(db, text.data(), static_cast<int>(text.size()),
+                                      keep ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, &tail);
+    lease.tail = tail != nullptr ? static_cast<std::size_t>(tail - text.data()) : text.size();
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return rc;
+    }
+    lease.stmt = stmt;
+    if (keep && owed_ != nullptr) settle();
+    if (!keep || stmt == nullptr || in_use) return SQLITE_OK;
+    Slot *slot = room();
+    if (slot == nullptr) return SQLITE_OK;  // every slot is lent out: this one lives for this use
+    slot->stmt = Statement(stmt);  // finalizes the statement it replaces
+    slot->key.assign(text.data(), text.size());
+    slot->tail = lease.tail;
+    slot->busy = true;
+    slot->used = ++clock_;
+    lease.slot = slot;
+    return SQLITE_OK;
+}
+
+void Connection::give_back(sqlite3_stmt *stmt, Slot *slot) noexcept {
+    if (stmt == nullptr) return;
+    if (slot != nullptr && slot->stmt.get() == stmt) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        slot->busy = false;
+    } else {
+        sqlite3_finalize(stmt);
+    }
+}
+
+void Connection::keep_statements_of(sqlite3 *db) noexcept {
+    release_statements();
+    kept_for_ = db;
+    owed_ = nullptr;
+}
+
+void Connection::release_statements() noexcept {
+    for (Slot &slot : slots_) {
         // A lent statement is finalized by its use, which finds it no longer in the slot.
-        if (!slot.busy) sqlite3_finalize(slot.stmt);
-        slot.stmt = nullptr;
+        if (slot.busy) slot.stmt.release();
+        slot.stmt = Statement();
         slot.busy = false;
         slot.key.clear();
     }
-    keeper().db = nullptr;
-    keeper().owed = nullptr;
+    kept_for_ = nullptr;
 }
 
-std::size_t kept_statements() noexcept {
+std::size_t Connection::kept() const noexcept {
     std::size_t n = 0;
-    for (const Slot &slot : keeper().slots) n += slot.stmt != nullptr ? 1 : 0;
+    for (const Slot &slot : slots_) n += slot.stmt ? 1 : 0;
     return n;
 }
+
+void keep_statements_of(sqlite3 *db) noexcept { Connection::library().keep_statements_of(db); }
+void release_statements() noexcept { Connection::library().release_statements(); }
+std::size_t kept_statements() noexcept { return Connection::library().kept(); }
 
 Query::Query(sqlite3 *db, std::string_view text, Params params) noexcept : db_(db) {
     if (db == nullptr) {
@@ -305,8 +319,8 @@ Query::Query(sqlite3 *db, std::string_view text, Params params) noexcept : db_(d
         error_ = sqlite3_errstr(SQLITE_MISUSE);
         return;
     }
-    Lease lease;
-    int rc = borrow(db, text, true, lease);
+    Connection::Lease lease;
+    int rc = Connection::library().lend(db, text, true, lease);
     stmt_ = lease.stmt;
     slot_ = lease.slot;
     if (rc == SQLITE_OK && stmt_ == nullptr) rc = SQLITE_MISUSE;  // no statement in the text
@@ -314,7 +328,7 @@ Query::Query(sqlite3 *db, std::string_view text, Params params) noexcept : db_(d
     if (rc != SQLITE_OK) fail(rc);
 }
 
-Query::~Query() { give_back(stmt_, static_cast<Slot *>(slot_)); }
+Query::~Query() { Connection::library().give_back(stmt_, slot_); }
 
 void Query::fail(int rc) {
     if (rc_ != SQLITE_OK) return;  // the first failure is the one reported

@@ -4,10 +4,24 @@
 // row callback exactly as sqlite3_exec would. No caller text is ever spliced into SQL here.
 // The statements of the library's connection are prepared once and kept, keyed by their text;
 // a kept statement is reset and its bindings cleared as soon as its use ends.
+//
+// Which form runs a statement (the lists' results and printed lines depend on it):
+// - core::command_exec (ifdb_lia.hpp), the command executor: the statements of the core, the
+//   caller lists, the phonebook and the door read. A failure prints "Error: <message>" and the
+//   result is 1 or 0. core::query_int reads one integer through it.
+// - sql::run: the DECT device, in-home and app device functions, which print nothing on a
+//   failure and interpret SQLite's result code, and the library's own bookkeeping statements
+//   (BEGIN of a transaction) that no host sees fail.
+// - sql::Query: a read that packs straight from the columns, stepped by its caller. A read of
+//   the executor's family hands its outcome() to core::exec_result for the same line and
+//   result; a direct one takes rc().
+// - sql::run_host_text: a text the host hands in, run as run() does but not kept.
 #pragma once
 
 #include <sqlite3.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -78,29 +92,86 @@ inline Outcome run(sqlite3 *db, std::string_view text, std::initializer_list<Par
 // The same as run(), but every statement is prepared for this call alone and finalized after
 // it, also on the connection that keeps its statements: for texts that come from outside the
 // library (the host's commands), which must not crowd the library's own statements out.
-Outcome run_once(sqlite3 *db, std::string_view text, Params params = {}, ifdb_RowCallback callback = nullptr,
-                 void *arg = nullptr);
+Outcome run_host_text(sqlite3 *db, std::string_view text, Params params = {}, ifdb_RowCallback callback = nullptr,
+                      void *arg = nullptr);
 
-// ---- kept statements -------------------------------------------------------------------------
-// The connection whose statements are kept: at most kKeptStatements of them, the least recently
-// used one making room for a new text. Statements of any other handle are prepared per use.
-// A statement is never kept open between uses, so no kept statement holds a table that a drop
-// or rename needs, and SQLite prepares it again by itself after a schema change (also one made
-// by another connection to the same file).
+// ---- the connection and its kept statements ----------------------------------------------
+// At most kKeptStatements statements are kept, the least recently used one making room for a
+// new text. Statements of any other handle are prepared per use. A statement is never kept
+// open between uses, so no kept statement holds a table that a drop or rename needs, and SQLite
+// prepares it again by itself after a schema change (also one made by another connection to
+// the same file).
 inline constexpr std::size_t kKeptStatements = 24;
 
-// Keeps the statements of `db` from now on; those of an earlier connection are finalized.
+// The library's one connection to the management database: the handle, which the exported
+// pdb_mgnt holds while it is open (the host may run statements of its own on it), and the
+// statements the library keeps for it. ifdb_liaInitialize opens it and ifdb_liaDestroy closes
+// it. The object itself is never destroyed: a host may close the connection from an exit
+// handler that runs after the library's static objects are gone.
+class Connection {
+public:
+    static Connection &library() noexcept;
+
+    // Opens the file at `path` (SQLite's default flags) with the busy timeout
+    // IFDB_BUSY_TIMEOUT_MS, double-quoted literals on and synchronous EXTRA, closing the
+    // connection before; the journal mode stays the file's. False, with no connection, for a
+    // null path or a failed open (whose handle is released).
+    bool open(const char *path) noexcept;
+    // Finalizes the kept statements and closes the handle (close_v2: a statement still open on
+    // it, the host's, defers the close instead of leaking it); pdb_mgnt is then NULL.
+    void close() noexcept;
+    sqlite3 *handle() const noexcept;
+
+    // One kept statement: the text it was prepared from (the rest of a longer text included)
+    // and where in that text the next statement begins.
+    struct Slot {
+        std::string key;
+        Statement stmt;
+        std::size_t tail = 0;
+        std::uint32_t used = 0;  // the clock at the last use
+        bool busy = false;       // lent to a use right now
+    };
+    // A statement lent to one use: a kept one (`slot`), or one prepared for this use alone.
+    struct Lease {
+        sqlite3_stmt *stmt = nullptr;
+        Slot *slot = nullptr;
+        std::size_t tail = 0;  // offset of the text after the statement
+    };
+    // Lends the first statement of `text` on `db`: a kept one when `keep` allows it, `db` is
+    // this connection's and one is free, else one prepared now (and kept from now on when there
+    // is room). A walk that runs the same text again inside its row callback gets a statement of
+    // its own. SQLite's result of the prepare.
+    int lend(sqlite3 *db, std::string_view text, bool keep, Lease &lease);
+    // Ends a use: a kept statement is reset with its bindings cleared and free again; any other
+    // (also one whose slot was released while it was lent) is finalized.
+    void give_back(sqlite3_stmt *stmt, Slot *slot) noexcept;
+
+    // Keeps the statements of `db` from now on; those of an earlier handle are finalized.
+    void keep_statements_of(sqlite3 *db) noexcept;
+    // Finalizes every kept statement, so that the handle can be closed. A statement in use at
+    // that moment (a row callback that closes the connection) is finalized when its use ends.
+    void release_statements() noexcept;
+    // The number of statements kept right now.
+    std::size_t kept() const noexcept;
+
+    // The sync level of every open; a file locked at the open gets it after a later prepare.
+    static constexpr const char *kSyncSetting = "PRAGMA synchronous = EXTRA";
+
+private:
+    Connection() = default;
+    Slot *room() noexcept;
+    // Makes the setting the open could not make, once a prepare has read the schema.
+    void settle() noexcept;
+
+    sqlite3 *kept_for_ = nullptr;  // the handle whose statements are kept
+    const char *owed_ = nullptr;   // a setting the open could not make (a file locked then)
+    std::uint32_t clock_ = 0;
+    std::array<Slot, kKeptStatements> slots_{};
+};
+
+// The library connection's kept statements, as Connection::library() has them.
 void keep_statements_of(sqlite3 *db) noexcept;
-// A setting (a statement text of static storage) that the connection whose statements are kept
-// could not make when it was opened, because another process held the file locked: it is made
-// right after one of the connection's later statements has been prepared outside a transaction,
-// when the schema that the setting needs has been read by that prepare, without waiting for a
-// lock; until then it is tried again at each prepare. The next keep_statements_of() forgets it.
-void owe_setting(const char *statement) noexcept;
-// Finalizes every kept statement, so that the connection can be closed. A statement in use at
-// that moment (a row callback that closes the connection) is finalized when its use ends.
 void release_statements() noexcept;
-// The number of statements kept right now.
 std::size_t kept_statements() noexcept;
 
 // One statement, stepped row by row by its caller: the path of the list reads, which pack
@@ -140,7 +211,7 @@ private:
 
     sqlite3 *db_;
     sqlite3_stmt *stmt_ = nullptr;
-    void *slot_ = nullptr;  // the keeper's slot, nullptr for a statement of this use alone
+    Connection::Slot *slot_ = nullptr;  // the kept statement's slot, nullptr for one of this use alone
     int rc_ = SQLITE_OK;
     std::string error_;
 };
@@ -150,7 +221,7 @@ private:
 // error, a full disk, a lock, a damaged file).
 bool refused(int rc) noexcept;
 
-// How many statements (of run(), run_once() and Query) have failed because the database itself
+// How many statements (of run(), run_host_text() and Query) have failed because the database itself
 // failed, not refused(), on any connection since the library was loaded (Transaction::held()
 // compares it with its value when the transaction began).
 std::uint64_t database_failures() noexcept;

@@ -13,9 +13,10 @@
 #include <utility>
 
 #include "dectlia.h"
+#include "record.hpp"
 
 extern "C" {
-const uint8_t THREE_DOT = 0x85;
+const uint8_t THREE_DOT = dectlia::record::kCutMark;
 }
 
 namespace dectlia::text {
@@ -169,9 +170,10 @@ bool has_latin_lead(const char *text, int n) {
 void truncate(char *text, int width) {
     if (width < 1) return;  // there is no room for THREE_DOT
     const auto w = static_cast<std::size_t>(width);
-    if (strnlen(text, w + 1) <= w) return;
-    text[w - 1] = static_cast<char>(THREE_DOT);
-    text[w] = '\0';
+    const record::Fit fit = record::fit(text, w, w - 1);
+    if (!fit.cut) return;
+    text[fit.kept] = static_cast<char>(record::kCutMark);
+    text[fit.kept + 1] = '\0';
 }
 
 void fit_name(std::span<char> area, int width) {

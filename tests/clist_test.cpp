@@ -594,6 +594,36 @@ TEST_F(ClistDeleteTest, InTheHostsTransactionTheOldTableStaysUntilItsCopyIsCompl
     EXPECT_EQ(clist_rows(), before);
 }
 
+// The two row counts of the renumbering, each where nothing else would notice: a copy that
+// comes out short in the host's transaction (a view in the place of the copy's table refuses
+// it and hands over two calls), where the old table must stay because nothing can be rolled
+// back; and a rename that a view over the caller list refuses once the old table is gone, where
+// the rebuilt list is incomplete although every step the transaction held ran.
+TEST_F(ClistDeleteTest, TheRenumberingKeepsEveryCallWhenTheCopyOrTheRenameFallsShort) {
+    const Rows before = clist_rows();
+    const struct {
+        const char *what;
+        const char *view;
+        bool in_host_transaction;
+    } cases[] = {
+        {"short copy", "CREATE VIEW tmp_tbl_clist AS SELECT TDATE,CALLERID,DEVICE,VALIDITY,TYPE FROM tbl_clist LIMIT 2",
+         true},
+        {"refused rename", "CREATE VIEW clist_view AS SELECT * FROM tbl_clist", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(c.view);
+        if (c.in_host_transaction) exec("BEGIN");
+        Capture quiet;
+        EXPECT_EQ(_ifdb_liaCallerlistReorganize(), 0);
+        quiet.stop();
+        if (c.in_host_transaction) exec("COMMIT");
+        EXPECT_EQ(clist_rows(), before);
+        EXPECT_EQ(counted(CLIST_LIST_ALL), static_cast<int>(before.size()));
+        exec("DROP VIEW IF EXISTS tmp_tbl_clist; DROP VIEW IF EXISTS clist_view; DROP TABLE IF EXISTS tbl_test");
+    }
+}
+
 TEST_F(ClistDeleteTest, ADeleteOnADatabaseWithoutTablesLeavesAnEmptyCallerList) {
     ifdb_liaDestroy();
     const std::string empty = dir_.file("empty.db");

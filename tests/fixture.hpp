@@ -6,7 +6,9 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -91,6 +93,14 @@ protected:
 // One field of a record: [field id][text][0x00].
 inline std::string field(std::uint8_t id, const std::string &text) {
     return std::string(1, static_cast<char>(id)) + text + '\0';
+}
+
+// A whole record, as a request or as a read packs it: the fields in order, then the closing
+// 0x00.
+inline std::string record_of(std::initializer_list<std::pair<int, std::string>> fields) {
+    std::string r;
+    for (const auto &[id, text] : fields) r += field(static_cast<std::uint8_t>(id), text);
+    return r + '\0';
 }
 
 // Diagnostic lines with their source line numbers replaced by L, so that they compare as texts.

@@ -40,9 +40,7 @@ const std::vector<std::string> kHostile = {
 struct Record {
     std::string data;
     Record &field(uint8_t id, const std::string &text) {
-        data += static_cast<char>(id);
-        data += text;
-        data += '\0';
+        data += test::field(id, text);
         return *this;
     }
     uint8_t *close() {

@@ -1,6 +1,7 @@
-// pbook_edit_fixture.hpp - the fixture of the phonebook editing tests: entries put with bound
-// texts, request records, reads that fill a handset's view, and a count of the commits made
-// on the connection.
+// pbook_edit_fixture.hpp - the fixture of every phonebook test (reads, views, edits, deletes):
+// fresh views and phonebook state, entries put with bound texts, request records, reads that
+// fill a handset's view, the ids a view shows, and a count of the commits made on the
+// connection.
 #pragma once
 
 #include <cstdlib>
@@ -26,16 +27,8 @@ protected:
         pbook::reset_state();
     }
 
-    // A request record: [field id][text][0x00] per field, then the closing 0x00.
-    static std::string request(std::initializer_list<std::pair<int, std::string>> fields) {
-        std::string r;
-        for (const auto &[id, text] : fields) {
-            r += static_cast<char>(id);
-            r += text;
-            r += '\0';
-        }
-        return r + '\0';
-    }
+    // A request record (record_of()).
+    static std::string request(std::initializer_list<std::pair<int, std::string>> fields) { return record_of(fields); }
 
     // A parameter record whose data is the request at a page end.
     static ListAccessParam param_for(const PageEnd &req) {

@@ -5,6 +5,7 @@
 #include "fixture.hpp"
 #include "ifdb_lia.hpp"
 #include "ifdb_lia_pbook.hpp"
+#include "pbook_edit_fixture.hpp"
 
 namespace dectlia::test {
 namespace {
@@ -29,21 +30,8 @@ std::string sql_text(const char *text) {
 // One packed entry record as the read writes it.
 std::string record(const std::string &lname, const std::string &fname, const std::string &home,
                    const std::string &office, const std::string &mobile, char flag) {
-    std::string r;
-    auto field = [&](char id, const std::string &text) {
-        r += id;
-        r += text;
-        r += '\0';
-    };
-    field(35, "");
-    field(23, lname);
-    field(24, fname);
-    field(19, home);
-    field(20, office);
-    field(21, mobile);
-    field(45, std::string(1, flag));
-    r += '\0';
-    return r;
+    return record_of({{35, ""}, {23, lname}, {24, fname}, {19, home}, {20, office}, {21, mobile},
+                      {45, std::string(1, flag)}});
 }
 
 // Last name and new-letter flag of every record in a read buffer.
@@ -63,14 +51,8 @@ std::vector<std::string> names_and_flags(const uint8_t *data, std::size_t len) {
 }
 
 
-class PBookTest : public DbTest {
+class PBookTest : public PBookEditFixture {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        std::memset(st_liaCashView, 0, sizeof st_liaCashView);
-        pst_CurCashView = nullptr;
-        pbook::reset_state();
-    }
 
     void add(const std::vector<Row> &book) {
         for (const Row &r : book)
@@ -78,13 +60,6 @@ protected:
                  std::to_string(r.id) + ", " + sql_text(r.lname) + ", " + sql_text(r.fname) + ", " +
                  sql_text(r.home) + ", " + sql_text(r.office) + ", " + sql_text(r.mobile) + ", " + sql_text(r.acc) +
                  ")");
-    }
-
-    // n entries for handset 1, ids 1..n, last names in id order ("N001", "N002", ...).
-    void add_numbered(int n, const char *acc = "1") {
-        exec("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " + std::to_string(n) +
-             ") INSERT INTO tbl_pbook(ID, LNAME, FNAME, ACCRIGHTS) SELECT i, printf('N%03d', i), '', " +
-             sql_text(acc) + " FROM k");
     }
 
     struct Read {
@@ -113,13 +88,7 @@ protected:
         return ids;
     }
 
-    std::vector<int> slots(int handset) {
-        const LiaCashView *v = _ifdb_liaCurHSCashViewGet(handset);
-        std::vector<int> ids;
-        for (int p = v->u8_Start; v->u8_Start != 0 && p <= v->u8_End; ++p)
-            ids.push_back(v->u8_EntryIndex[p - v->u8_Start]);
-        return ids;
-    }
+    std::vector<int> slots(int handset) { return view_ids(handset); }
 
     // Every id lookup of positions 1..n+1 names the entry at that position, whether the view
     // answers it or a query does.
@@ -131,8 +100,6 @@ protected:
                 << "position " << p;
         cap.stop();
     }
-
-    uint8_t buffer_[4096] = {};
 };
 
 // Ten entries of handset 1 over four initials, plus entries of other handsets.
@@ -158,7 +125,7 @@ TEST_F(PBookTest, AccessRightsDecideWhichHandsetsSeeAnEntry) {
 }
 
 TEST_F(PBookTest, OpenResetsTheViewAndCounts) {
-    add_numbered(5);
+    put_range(1, 5, "1");
     st_liaCashView[0] = LiaCashView{3, 4, {9, 9, 9, 9, 9, 9, 9}, 1, CASH_VIEW_APPEND};
     uint8_t count = 0;
     EXPECT_EQ(ifdb_liaPBookOpen(1, &count), 1);
@@ -173,7 +140,7 @@ TEST_F(PBookTest, OpenResetsTheViewAndCounts) {
 }
 
 TEST_F(PBookTest, CountsOfHundredsComeOutWholeModulo256) {
-    add_numbered(150, "1");
+    put_range(1, 150, "1");
     exec("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 150) "
          "INSERT INTO tbl_pbook(ID, LNAME, ACCRIGHTS) SELECT 1000 + i, 'x', '2' FROM k");
     uint8_t count = 0;
@@ -282,7 +249,7 @@ TEST_F(PBookTest, HandsetWithoutEntriesLeavesRecordAndViewAlone) {
 }
 
 TEST_F(PBookTest, RefillViewsAnswerLookupsWithoutAQuery) {
-    add_numbered(20);
+    put_range(1, 20, "1");
     ifdb_liaPBookOpen(1, nullptr);
     read(1, 5, 7);
     EXPECT_EQ(slots(1), (std::vector<int>{5, 6, 7}));
@@ -320,7 +287,7 @@ TEST_F(PBookTest, RefillViewsAnswerLookupsWithoutAQuery) {
 }
 
 TEST_F(PBookTest, NeverOpenedViewAppendsAndScrollsByOne) {
-    add_numbered(10);
+    put_range(1, 10, "1");
     Read r = read(1, 1, 7);
     EXPECT_EQ(r.param.u8_EntryNum, 7);
     EXPECT_EQ(st_liaCashView[0].u8_Mode, CASH_VIEW_APPEND);
@@ -340,7 +307,7 @@ TEST_F(PBookTest, NeverOpenedViewAppendsAndScrollsByOne) {
 }
 
 TEST_F(PBookTest, OtherReadsInPrependAndAppendModeKeepTheViewExact) {
-    add_numbered(12);
+    put_range(1, 12, "1");
     struct Case {
         int start, end;
         int mode;
@@ -363,7 +330,7 @@ TEST_F(PBookTest, OtherReadsInPrependAndAppendModeKeepTheViewExact) {
 }
 
 TEST_F(PBookTest, NeverOpenedViewOfAShortListAndScrollPastTheEnd) {
-    add_numbered(5);
+    put_range(1, 5, "1");
     read(1, 1, 7);
     EXPECT_EQ(st_liaCashView[0].u8_Start, 1);
     EXPECT_EQ(slots(1), (std::vector<int>{1, 2, 3, 4, 5}));
@@ -549,7 +516,7 @@ TEST_F(PBookTest, LetterSearchMatchesLatin9InitialsExactly) {
 
 // A search leaves the view in refill mode even when the handset never opened it.
 TEST_F(PBookTest, LetterSearchSwitchesANeverOpenedViewToRefill) {
-    add_numbered(12);
+    put_range(1, 12, "1");
     read(1, 2, 8);  // a never-opened view goes to append mode
     ASSERT_EQ(st_liaCashView[0].u8_Mode, CASH_VIEW_APPEND);
     ListAccessParam param{};
@@ -614,7 +581,7 @@ TEST_F(PBookTest, LetterSearchWhoseReadFailsReportsTheFailure) {
 }
 
 TEST_F(PBookTest, ReadsStillWorkWithAListOf256Entries) {
-    add_numbered(256);
+    put_range(1, 256, "1");
     ifdb_liaPBookOpen(1, nullptr);
     Read r = read(1, 250, 252);
     EXPECT_EQ(r.result, 1);

@@ -244,7 +244,7 @@ TEST(TextTest, FitNameConvertsWhenTheFirstBytesAreUtf8AndCuts) {
     for (const auto &c : cases) {
         std::string area(c.area_size, '\0');
         std::memcpy(area.data(), c.name.data(), std::min(c.name.size(), c.area_size));
-        text::fit_name(std::span<char>(area), text::kHandsetNameWidth);
+        text::fit_name(std::span<char>(area), IFDB_HANDSET_NAME_WIDTH);
         EXPECT_EQ(std::string(area.c_str()), c.fitted) << ::testing::PrintToString(c.name);
         EXPECT_EQ(area.size(), c.area_size);
     }

@@ -14,20 +14,20 @@ namespace liactl {
 
 // Field ids of the list records and of the phonebook requests.
 enum : std::uint8_t {
-    kDate = 2,
-    kNoMatch = 18,
-    kHome = 19,
-    kOffice = 20,
-    kMobile = 21,
-    kLastName = 23,
-    kFirstName = 24,
-    kFlags = 28,
-    kName = 32,
-    kNumber = 33,
-    kType = 34,
-    kOwn = 44,
-    kNewLetter = 45,
-    kShareWith = 47,
+    kDate = IFDB_FIELD_DATE,
+    kNoMatch = IFDB_FIELD_UNKNOWN_NUMBER,
+    kHome = IFDB_FIELD_HOME,
+    kOffice = IFDB_FIELD_OFFICE,
+    kMobile = IFDB_FIELD_MOBILE,
+    kLastName = IFDB_FIELD_LAST_NAME,
+    kFirstName = IFDB_FIELD_FIRST_NAME,
+    kFlags = IFDB_FIELD_CALL_STATE,
+    kName = IFDB_FIELD_NAME,
+    kNumber = IFDB_FIELD_IDENTIFIER,
+    kType = IFDB_FIELD_TYPE,
+    kOwn = IFDB_FIELD_OWN_ENTRY,
+    kNewLetter = IFDB_FIELD_NEW_LETTER,
+    kShareWith = IFDB_FIELD_SHARE_ONE,
 };
 
 // What the library keeps of each phonebook field, in bytes: an add stores 29 of names, home and

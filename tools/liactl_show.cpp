@@ -305,7 +305,7 @@ const std::vector<ListDef> &lists() {
          pbook_count,
          pbook_read,
          decode_entry,
-         106},
+         IFDB_PBOOK_RECORD_MAX},
         {"names",
          "Internal names",
          "DECT handsets and the intercom phones",

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dectlia.h"
 #include "liactl.hpp"
 
 namespace liactl {
@@ -36,7 +37,7 @@ struct ScreenLine {
 };
 
 // Characters a handset's display shows on one line.
-inline constexpr std::size_t kScreenWidth = 19;
+inline constexpr std::size_t kScreenWidth = IFDB_HANDSET_NAME_WIDTH;
 
 // Draws the window as a handset's display shows it: a frame with the title and the window's
 // place in the list, then the lines in order.

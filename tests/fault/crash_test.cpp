@@ -48,16 +48,16 @@ const std::vector<CrashCase> &cases() {
         {"CallerListReorganize", [] { _ifdb_liaCallerlistReorganize(); }},
         {"PhonebookAdd",
          [] {
-             pbook_request(ifdb_liaPBookEntryAdd, record({{23, "Weber"}, {24, "Eva"}}));
+             pbook_request(ifdb_liaPBookEntryAdd, record_of({{23, "Weber"}, {24, "Eva"}}));
          }},
         {"PhonebookDeleteAll", [] { ifdb_liaPBookDelete(1); }},
         {"PhonebookCopy",
          [] {
-             pbook_request(ifdb_liaPBookCopy, record({{46, "23"}}));
+             pbook_request(ifdb_liaPBookCopy, record_of({{46, "23"}}));
          }},
         {"PhonebookShare",
          [] {
-             pbook_request(ifdb_liaPBookUpdate, record({{46, "4"}}));
+             pbook_request(ifdb_liaPBookUpdate, record_of({{46, "4"}}));
          }},
     };
     return list;

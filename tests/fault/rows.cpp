@@ -72,15 +72,5 @@ void arrange_rows(sqlite3 *db) {
                                "','0301234','0401234','0171234','" + e[2] + "',NULL)");
 }
 
-std::string record(std::initializer_list<std::pair<std::uint8_t, const char *>> fields) {
-    std::string data;
-    for (const auto &[id, text] : fields) {
-        data += static_cast<char>(id);
-        data += text;
-        data += '\0';
-    }
-    data += '\0';
-    return data;
-}
 
 }  // namespace dectlia::fault

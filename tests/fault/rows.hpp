@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "fixture.hpp"
+
 namespace dectlia::fault {
 
 // For the reads: DECT devices, an installation with doors, phones and switches, and a
@@ -18,6 +20,6 @@ void arrange_lists(sqlite3 *db);
 void arrange_rows(sqlite3 *db);
 
 // A request record: the fields [id][text][0x00] in order, then the closing 0x00.
-std::string record(std::initializer_list<std::pair<std::uint8_t, const char *>> fields);
+using test::record_of;
 
 }  // namespace dectlia::fault

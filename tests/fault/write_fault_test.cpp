@@ -117,10 +117,10 @@ const std::vector<Operation> &writes() {
             "CallerListReorganize", [] { return long{_ifdb_liaCallerlistReorganize()}; }, is_one, true, true));
 
         v.push_back(pbook_request("PhonebookAdd", ifdb_liaPBookEntryAdd,
-                                  record({{23, "Weber"}, {24, "Eva"}, {21, "0171999"}}), false));
+                                  record_of({{23, "Weber"}, {24, "Eva"}, {21, "0171999"}}), false));
         v.push_back({"PhonebookUpdate", arrange_rows,
                      [] {
-                         std::string data = record({{20, "0409999"}, {24, "Anna"}});
+                         std::string data = record_of({{20, "0409999"}, {24, "Anna"}});
                          ListAccessParam param{};
                          param.u8_Position = 2;
                          param.pu8_Data = reinterpret_cast<uint8_t *>(data.data());
@@ -137,8 +137,8 @@ const std::vector<Operation> &writes() {
             "PhonebookDeleteShared", [] { return long{ifdb_liaPBookEntryDelete(1, 1)}; }, is_one, false));
         v.push_back(write(
             "PhonebookDeleteAll", [] { return long{ifdb_liaPBookDelete(1)}; }, is_one, false));
-        v.push_back(pbook_request("PhonebookCopy", ifdb_liaPBookCopy, record({{46, "23"}}), true));
-        v.push_back(pbook_request("PhonebookShare", ifdb_liaPBookUpdate, record({{46, "4"}}), true));
+        v.push_back(pbook_request("PhonebookCopy", ifdb_liaPBookCopy, record_of({{46, "23"}}), true));
+        v.push_back(pbook_request("PhonebookShare", ifdb_liaPBookUpdate, record_of({{46, "4"}}), true));
         v.push_back(write(
             "PhonebookShareEntry", [] { return long{_ifdb_PBookEntryCopy(1, "45", 3)}; }, is_one, true));
 

@@ -1,0 +1,64 @@
+// list_read.hpp - what the window reads of the caller list, the device lists and the picture
+// list share: the window test, the field writers over a read cursor, the small row visitors
+// (no-op, count reader), the row counter and the walk of in-home rows as internal names
+// records. Nothing here builds SQL.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "dectlia.h"
+#include "record.hpp"
+
+namespace dectlia::list_read {
+
+// Row visitors in SQLite's callback form.
+int noop_visitor(void *arg, int n_columns, char **values, char **names);
+// Stores the first column, read as a decimal integer, in the int behind `arg`.
+int count_reader(void *arg, int n_columns, char **values, char **names);
+
+// Walks the tbl_inhomedev rows of `text` ("select *" of the table) on pdb_mgnt for the cursor:
+// every row counts (the cursor's running index), and a row in the window is packed as an
+// internal names record (name in Latin-9, CALLCODE, "9", empty, "0"); rows outside it are not
+// read. SQLite's result; what was packed before a failure stays.
+int read_inhome_rows(std::string_view text, ifdb_ReadCursor &cursor);
+
+// True when the cursor's running index lies in its window (both ends included).
+inline bool in_window(const ifdb_ReadCursor &cursor) {
+    return cursor.n_First <= cursor.n_Index && cursor.n_Index <= cursor.n_Last;
+}
+
+// Appends [id][text][0x00] at the write position.
+inline void add(ifdb_ReadCursor &cursor, const char *text, std::uint8_t id) {
+    cursor.n_Pos = record::put(cursor.pu8_Buffer, cursor.n_Pos, id, text);
+}
+
+// Appends [id][text][0x00] with the text cut to record::kTextMax bytes: a column the management
+// side writes freely, so that a caller can size its buffer from the window. No real value
+// comes near the cut.
+inline void add_bounded(ifdb_ReadCursor &cursor, const char *text, std::uint8_t id) {
+    cursor.n_Pos = record::put_cut(cursor.pu8_Buffer, cursor.n_Pos, id, text, record::kTextMax);
+}
+
+// Appends [id][name][0x00] with the name fitted by bytes (record::fit), without code
+// conversion.
+inline void add_fitted(ifdb_ReadCursor &cursor, const char *name, std::size_t whole, std::size_t keep,
+                       std::uint8_t id) {
+    cursor.n_Pos = record::put_fitted(cursor.pu8_Buffer, cursor.n_Pos, id, name, whole, keep);
+}
+
+// Appends [id][name][0x00] with the name for a handset: converted from UTF-8 to Latin-9 when its
+// first 19 bytes hold the lead byte of a two-byte form (0xC2 or 0xC3), then fitted to 19
+// characters with THREE_DOT. The conversion comes first so that a cut never splits a UTF-8
+// sequence.
+void add_handset_name(ifdb_ReadCursor &cursor, const char *name, std::uint8_t id);
+
+// Ends the record at the write position with 0x00 and steps past it.
+inline void end_record(ifdb_ReadCursor &cursor) { cursor.n_Pos = record::end(cursor.pu8_Buffer, cursor.n_Pos); }
+
+// Runs `text` on pdb_mgnt with the row counter, adding its rows to `count`; a failing statement
+// keeps the rows counted before it failed.
+void count_rows(std::string_view text, int &count);
+
+}  // namespace dectlia::list_read
