@@ -177,14 +177,12 @@ DECTLIA_API int ifdb_liaUpdateDectDevEntry(int n_Id, int n_Field, const char *ps
     return run(statement, {sql::text(psz_Text), std::int64_t{n_Id}});
 }
 
-DECTLIA_API int ifdb_liaDectDevStatusSetAll(int n_Status) {
-    run(kSetAllStatus, {std::int64_t{n_Status}});
-    return 0;
-}
+// 0 when the update ran, else SQLite's result code: a status the file did not take (a lock
+// held past the busy timeout, a full disk) is not reported as set.
+DECTLIA_API int ifdb_liaDectDevStatusSetAll(int n_Status) { return run(kSetAllStatus, {std::int64_t{n_Status}}); }
 
 DECTLIA_API int ifdb_liaDectDevStatusSet(int n_Id, int n_Status) {
-    run(kSetStatus, {std::int64_t{n_Status}, std::int64_t{n_Id}});
-    return 0;
+    return run(kSetStatus, {std::int64_t{n_Status}, std::int64_t{n_Id}});
 }
 
 DECTLIA_API int ifdb_liaDectDevEntityGet(int n_Id, uint8_t *pu8_Buffer) {

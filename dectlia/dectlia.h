@@ -95,7 +95,14 @@ DECTLIA_API extern const char *const psz_TABLE[5];
  * empty file when there is none); a connection already held is closed first. 0 opened, -1
  * failed (a NULL path or a failed open; pdb_mgnt is then NULL). Prints nothing, and neither
  * creates nor checks a table: the tables must exist. The connection waits up to
- * IFDB_BUSY_TIMEOUT_MS for a lock another process holds; the file's journal mode is kept. */
+ * IFDB_BUSY_TIMEOUT_MS for a lock another process holds; the file's journal mode is kept.
+ * The connection takes double-quoted texts in SQL as literals (SQLITE_DBCONFIG_DQS_DML and
+ * _DDL on), whatever the SQLite build's default: the caller-list reads, deletes and
+ * reorganization (TYPE="1"), the in-home device lists and counts and the intercom phones of the
+ * internal names list (KINDOF="DOOR", SCOPESCREEN="yes", EXT LIKE "f3_%") depend on it, and
+ * so does any statement of the host's written the same way. The connection syncs with
+ * synchronous EXTRA, so that a write reported done survives a power cut right after it, in a
+ * file with a rollback journal as in a WAL file. */
 DECTLIA_API int ifdb_liaInitialize(const char *psz_DbPath);
 /* pdb_mgnt, opened first when no connection is held: the file named by the setting DECTLIA_DB,
  * else "/data/mgnt.db". NULL when that open failed. */
@@ -533,9 +540,9 @@ DECTLIA_API int _ifdb_CallbackPBookEntryGet(void *pv_Arg, int n_Columns, char **
  * case; any other byte, a Latin-9 letter, '%' or '_', matches only itself. A 0 is written
  * into sz_SearchText[1]. When an entry is found: u8_Position and u8_StartIndex its position,
  * u8_EndIndex that + 6 (one byte), the view refilled, u8_EntryId and the rest as the read
- * leaves them, and the result 1 whatever the read gives. Otherwise 0: "Wrong field id\n" or
- * "Searched char is empty\n" on standard error (u8_EntryNum untouched), or u8_EntryNum 0 when
- * no entry begins so or the query failed. */
+ * leaves them, and the read's result (0 when the entries could not be read). Otherwise 0:
+ * "Wrong field id\n" or "Searched char is empty\n" on standard error (u8_EntryNum untouched),
+ * or u8_EntryNum 0 when no entry begins so or a lookup (the entry or its position) failed. */
 DECTLIA_API int ifdb_liaPBookEntryBeginningWithLetterSearch(int n_Handset, ListAccessParam *param_listaccess);
 
 /* ------------------------------------------------------------------------------------------
@@ -600,7 +607,8 @@ DECTLIA_API void ifdb_liaResetDECTDevicelist(void);
  * ran (also for an unknown ID, which changes nothing), else SQLite's result code; any other
  * selector runs nothing and returns 1 (SQLITE_ERROR). */
 DECTLIA_API int ifdb_liaUpdateDectDevEntry(int n_Id, int n_Field, const char *psz_Text);
-/* Set STATUS of every device, or of device n_Id; always 0. */
+/* Set STATUS of every device, or of device n_Id: 0 when the update ran (also for an unknown
+ * ID, which changes nothing), else SQLite's result code. */
 DECTLIA_API int ifdb_liaDectDevStatusSetAll(int n_Status);
 DECTLIA_API int ifdb_liaDectDevStatusSet(int n_Id, int n_Status);
 /* Writes the st_DectDevEntity of device n_Id into the 34 bytes at pu8_Buffer (any alignment);
@@ -765,13 +773,16 @@ DECTLIA_API void ifdb_liaPBookEntryAdd(int n_Handset, ListAccessParam *param_lis
 DECTLIA_API char *_ifdb_PBookEntryInsert(const st_PBookEntryRecord *pst_Entry);
 /* Updates the given fields of the entry at u8_Position, or shares it (field 47). Returns 1 and
  * sets u8_Result 1 on success; 0 when the handset has no entries, the request has no field, or
- * the entry does not exist (any more). Writes u8_EntryNum (the handset's count) and u8_EntryId,
- * the entry found as _ifdb_EntryIdGet finds it (with its lines). The row is one for all the
- * handsets that see it: the new values show in each of their lists, where the entry may move.
- * A handset without entries prints "Entry number is 0. Cannot update" in the module form and
- * leaves u8_Result. With field 47 the result, in u8_Result too, is that of _ifdb_PBookEntryCopy,
- * whose lines it prints after "ppsz_DataString[PB_ACCESS_RIGHT] = <text>"; names and numbers
- * stay, also those given before field 47. */
+ * the entry does not exist (any more) or is no longer in the handset's list (its digit taken
+ * out by a delete since the handset's last read: "No valid entry index is found.\n" on
+ * standard error, nothing changed, also with field 47). Writes u8_EntryNum (the handset's
+ * count) and u8_EntryId, the entry found as _ifdb_EntryIdGet finds it (with its lines). The
+ * row is one for all the handsets that see it: the new values show in each of their lists,
+ * where the entry may move. A handset without entries prints "Entry number is 0. Cannot
+ * update" in the module form and leaves u8_Result. With field 47 the result, in u8_Result too,
+ * is that of _ifdb_PBookEntryCopy, whose lines it prints after
+ * "ppsz_DataString[PB_ACCESS_RIGHT] = <text>"; names and numbers stay, also those given before
+ * field 47. */
 DECTLIA_API int ifdb_liaPBookEntryUpdate(int n_Handset, ListAccessParam *param_listaccess);
 /* Adds the handset digits of psz_AccRights to the access rights of entry n_EntryId (n_Handset
  * is not used), merged as _ifdb_StringMerge does. 1 when the access rights were written back

@@ -430,13 +430,17 @@ int letter_search(int handset, ListAccessParam &param) {
 
     // The full id finds the position; only the position goes into the one-byte fields.
     const int position = position_of(handset, core::to_int(value.data()));
+    if (position == kNoPosition) {  // the position lookup failed: nothing was found to show
+        param.u8_EntryNum = 0;
+        return 0;
+    }
     param.u8_Position = static_cast<std::uint8_t>(position);
     param.u8_EntryId = param.u8_Position;
     param.u8_StartIndex = param.u8_Position;
     param.u8_EndIndex = static_cast<std::uint8_t>(param.u8_StartIndex + (kViewSlots - 1));
     view->u8_Mode = CASH_VIEW_REFILL;
-    entry_get(handset, param);
-    return 1;
+    // The read's result: a search whose entries could not be read has not shown them.
+    return entry_get(handset, param);
 }
 
 int total_count(std::uint8_t *total) {

@@ -179,8 +179,9 @@ int access_rights_of(int entry_id, std::string &rights, bool &found, bool stop_w
 int write_access_rights(int entry_id, std::string_view rights);
 
 // Adds the handset digits of `rights` to the entry's access rights (the body of
-// _ifdb_PBookEntryCopy): 1 when they were written back.
-int share_entry(int entry_id, const char *rights);
+// _ifdb_PBookEntryCopy): 1 when they were written back. A `holder` of 1..8 shares only an entry
+// whose access rights still carry that handset's digit (0: any entry).
+int share_entry(int entry_id, const char *rights, int holder = 0);
 
 // The bodies of ifdb_liaPBookEntryAdd and ifdb_liaPBookEntryUpdate.
 void entry_add(int handset, ListAccessParam *param);

@@ -179,12 +179,16 @@ int write_access_rights(int entry_id, std::string_view rights) {
     return core::command_exec("UPDATE tbl_pbook SET ACCRIGHTS = ?1 WHERE ID=?2", {rights, std::int64_t{entry_id}});
 }
 
-int share_entry(int entry_id, const char *rights) {
+int share_entry(int entry_id, const char *rights, int holder) {
     std::string stored;
     bool found = false;
     if (!access_rights_of(entry_id, stored, found, true)) return 0;
     if (!found) {
         kModule.say("Error: access right is empty");
+        return 0;
+    }
+    if (holder != 0 && stored.find(static_cast<char>('0' + holder)) == std::string::npos) {
+        diag::error("No valid entry index is found.\n");
         return 0;
     }
     // Room for eight digits, as in the 9-byte text of a share; longer stored texts stay whole.
@@ -241,8 +245,10 @@ int entry_update(int handset, ListAccessParam &param) {
             const int entry_id = entry_id_at(handset, param.u8_Position);
             param.u8_EntryId = static_cast<std::uint8_t>(entry_id);
             int shared = 0;
+            // The handset shares only an entry still in its list: a view not read since a
+            // delete of that entry shows an id that now belongs to other handsets alone.
             if (entry_id != 0)
-                shared = share_entry(entry_id, rights.data());
+                shared = share_entry(entry_id, rights.data(), handset);
             else
                 kModule.say("Error: access right is empty");  // no entry at the position
             param.u8_Result = static_cast<std::uint8_t>(shared);
@@ -266,7 +272,7 @@ int entry_update(int handset, ListAccessParam &param) {
 
     // Columns in the order LNAME, FNAME, HOME, OFFICE, MOBILE; the id is the last parameter.
     std::string statement = "UPDATE tbl_pbook SET ";
-    std::array<sql::Param, 6> params{};
+    std::array<sql::Param, 7> params{};
     std::size_t n = 0;
     for (int index = PB_LAST_NAME; index <= PB_MOBILE; ++index) {
         const auto i = static_cast<std::size_t>(index);
@@ -275,10 +281,16 @@ int entry_update(int handset, ListAccessParam &param) {
         statement += std::string(psz_PBookFields[index]) + " = ?" + std::to_string(n + 1);
         params[n++] = std::string_view(values[i].data());
     }
-    statement += " WHERE ID = ?" + std::to_string(n + 1);
+    // Only an entry still in the handset's list (its digit in the access rights) is edited: a
+    // view not read since a delete of that entry shows an id that now belongs to other handsets
+    // alone, and their entry must not change through it.
+    statement += " WHERE ID = ?" + std::to_string(n + 1) + " AND instr(ACCRIGHTS, ?" + std::to_string(n + 2) + ") > 0";
     params[n++] = static_cast<std::int64_t>(entry_id);
-    const int updated = core::command_exec(statement, sql::Params(params.data(), n), nullptr, nullptr) == 1 &&
-                        changed_rows() == 1;
+    const char digit = static_cast<char>('0' + handset);
+    params[n++] = std::string_view(&digit, 1);
+    const bool ran = core::command_exec(statement, sql::Params(params.data(), n), nullptr, nullptr) == 1;
+    const bool updated = ran && changed_rows() == 1;
+    if (ran && !updated) diag::error("No valid entry index is found.\n");
     param.u8_Result = updated ? 1 : 0;
     return param.u8_Result;
 }
@@ -399,7 +411,7 @@ DECTLIA_API int ifdb_liaPBookEntryUpdate(int n_Handset, ListAccessParam *param_l
 }
 
 DECTLIA_API int _ifdb_PBookEntryCopy(int, const char *psz_AccRights, int n_EntryId) {
-    return pbook::share_entry(n_EntryId, psz_AccRights);
+    return pbook::share_entry(n_EntryId, psz_AccRights, 0);
 }
 
 DECTLIA_API int _ifdb_StringMerge(char *psz_Target, const char *psz_Source, int n_Size) {

@@ -183,12 +183,38 @@ bool Connection::open(const char *path) noexcept {
         sqlite3_close(db);  // the handle of a failed open is released, not kept
         return false;
     }
+    // The library's statements write their literals in double quotes (TYPE="1",
+    // SCOPESCREEN="yes"). An SQLite built without double-quoted strings reads those as column
+    // names and fails the statement, so this connection takes them as literals whatever the
+    // build's default, in statements and in schema changes alike.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
+    // A write the library reports as done must outlive a power cut right after it. In a file
+    // with a rollback journal, the commit is the journal's deletion, and only EXTRA syncs that
+    // deletion to the folder (with FULL, the journal can come back and take the commit back);
+    // in a WAL file, EXTRA syncs the WAL at every commit whatever the build's WAL default. The
+    // setting is this connection's alone. It needs the schema: it is tried before the busy
+    // timeout, so that opening never waits for another process's lock; a file locked at that
+    // moment gets it right after the connection's next prepare (settle()). A file that is no
+    // database never gets it, and its statements report what is wrong.
+    const bool synced = run_host_text(db, kSyncSetting).ok();
     // The management side writes the same file: a statement that meets its lock waits for it
     // (up to IFDB_BUSY_TIMEOUT_MS) instead of failing at once.
     sqlite3_busy_timeout(db, IFDB_BUSY_TIMEOUT_MS);
     pdb_mgnt = db;
     keep_statements_of(db);
+    owed_ = synced ? nullptr : kSyncSetting;
     return true;
+}
+
+void Connection::settle() noexcept {
+    // The prepare before has read the schema the setting needs. Never wait for a lock here (the
+    // statement's own wait follows), and leave a transaction alone: the setting cannot change
+    // inside one.
+    if (owed_ == nullptr || kept_for_ == nullptr || sqlite3_get_autocommit(kept_for_) == 0) return;
+    sqlite3_busy_timeout(kept_for_, 0);
+    if (sqlite3_exec(kept_for_, owed_, nullptr, nullptr, nullptr) == SQLITE_OK) owed_ = nullptr;
+    sqlite3_busy_timeout(kept_for_, IFDB_BUSY_TIMEOUT_MS);
 }
 
 void Connection::close() noexcept {
@@ -236,6 +262,7 @@ int Connection::lend(sqlite3 *db, std::string_view text, bool keep, Lease &lease
         return rc;
     }
     lease.stmt = stmt;
+    if (keep && owed_ != nullptr) settle();
     if (!keep || stmt == nullptr || in_use) return SQLITE_OK;
     Slot *slot = room();
     if (slot == nullptr) return SQLITE_OK;  // every slot is lent out: this one lives for this use
@@ -262,6 +289,7 @@ void Connection::give_back(sqlite3_stmt *stmt, Slot *slot) noexcept {
 void Connection::keep_statements_of(sqlite3 *db) noexcept {
     release_statements();
     kept_for_ = db;
+    owed_ = nullptr;
 }
 
 void Connection::release_statements() noexcept {

@@ -113,8 +113,9 @@ public:
     static Connection &library() noexcept;
 
     // Opens the file at `path` (SQLite's default flags) with the busy timeout
-    // IFDB_BUSY_TIMEOUT_MS, closing the connection before; the journal mode stays the file's.
-    // False, with no connection, for a null path or a failed open (whose handle is released).
+    // IFDB_BUSY_TIMEOUT_MS, double-quoted literals on and synchronous EXTRA, closing the
+    // connection before; the journal mode stays the file's. False, with no connection, for a
+    // null path or a failed open (whose handle is released).
     bool open(const char *path) noexcept;
     // Finalizes the kept statements and closes the handle (close_v2: a statement still open on
     // it, the host's, defers the close instead of leaking it); pdb_mgnt is then NULL.
@@ -153,11 +154,17 @@ public:
     // The number of statements kept right now.
     std::size_t kept() const noexcept;
 
+    // The sync level of every open; a file locked at the open gets it after a later prepare.
+    static constexpr const char *kSyncSetting = "PRAGMA synchronous = EXTRA";
+
 private:
     Connection() = default;
     Slot *room() noexcept;
+    // Makes the setting the open could not make, once a prepare has read the schema.
+    void settle() noexcept;
 
     sqlite3 *kept_for_ = nullptr;  // the handle whose statements are kept
+    const char *owed_ = nullptr;   // a setting the open could not make (a file locked then)
     std::uint32_t clock_ = 0;
     std::array<Slot, kKeptStatements> slots_{};
 };

@@ -1,10 +1,12 @@
 // Connection, command executor, callback result byte, first-column copy, last insert id,
 // table names and wipes.
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include "fixture.hpp"
 #include "ifdb_lia.hpp"
+#include "schema.hpp"
 
 namespace dectlia::test {
 namespace {
@@ -291,6 +293,68 @@ TEST(Connection, ReopenClosesTheOldConnectionAndFailedOpenHoldsNone) {
     EXPECT_EQ(_ifdb_liaSQLCommandExec("SELECT 1", nullptr, nullptr), 0);
     cap.stop();
     EXPECT_EQ(cap.out(), "");
+}
+
+// Every connection opened from here on has double-quoted literals off, as in an SQLite built
+// with SQLITE_DQS=0.
+int without_double_quoted_literals(sqlite3 *db, const char **, const sqlite3_api_routines *) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    return SQLITE_OK;
+}
+
+// The library's statements write literals in double quotes; its connection takes them as
+// literals also where the SQLite build's default does not.
+TEST(Connection, DoubleQuotedLiteralsAreOnForTheLibrarysConnection) {
+    TempDir dir;
+    const auto entry = reinterpret_cast<void (*)()>(&without_double_quoted_literals);
+    ASSERT_EQ(sqlite3_auto_extension(entry), SQLITE_OK);
+    sqlite3 *plain = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file("dqs.db").c_str(), &plain), SQLITE_OK);
+    EXPECT_NE(sqlite3_exec(plain, "SELECT \"x\"", nullptr, nullptr, nullptr), SQLITE_OK);  // the build's way
+    sqlite3_close(plain);
+
+    ASSERT_EQ(ifdb_liaInitialize(dir.file("dqs.db").c_str()), 0);
+    for (const int op : {SQLITE_DBCONFIG_DQS_DML, SQLITE_DBCONFIG_DQS_DDL}) {
+        int on = -1;
+        ASSERT_EQ(sqlite3_db_config(pdb_mgnt, op, -1, &on), SQLITE_OK);
+        EXPECT_EQ(on, 1) << op;
+    }
+    EXPECT_EQ(_ifdb_liaSQLCommandExec(schema::kSql, nullptr, nullptr), 1);
+    exec_sql(pdb_mgnt, "INSERT INTO tbl_clist (ID, TDATE, CALLERID, VALIDITY, TYPE) VALUES (1, '100', '0301', 0, 1)");
+    std::uint8_t buffer[512] = {};
+    int count = -1;
+    Capture cap;
+    EXPECT_GT(ifdb_liaMissedCallslistReadByIndex(1, 1, 1, buffer, 0, &count), 0);
+    cap.stop();
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(cap.out().find("Error"), std::string::npos);
+    sqlite3_cancel_auto_extension(entry);
+    ifdb_liaDestroy();
+}
+
+// The connection syncs with EXTRA (3). Opening a file that another connection holds locked does
+// not wait for the lock; the setting follows with the library's first statement afterwards.
+TEST(Connection, SyncSettingAtOpenAndAfterAFileLockedThen) {
+    TempDir dir;
+    const std::string path = dir.file("sync.db");
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    exec_sql(other, schema::kSql);
+
+    ASSERT_EQ(ifdb_liaInitialize(path.c_str()), 0);
+    EXPECT_EQ(query_value(pdb_mgnt, "PRAGMA synchronous"), "3");
+
+    exec_sql(other, "BEGIN EXCLUSIVE");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(ifdb_liaInitialize(path.c_str()), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(IFDB_BUSY_TIMEOUT_MS / 2));
+    exec_sql(other, "COMMIT");
+    sqlite3_close(other);
+    EXPECT_EQ(query_value(pdb_mgnt, "PRAGMA synchronous"), "2");  // SQLite's own default so far
+    EXPECT_EQ(ifdb_liaDectDevEntryNumOf(), 0);
+    EXPECT_EQ(query_value(pdb_mgnt, "PRAGMA synchronous"), "3");
+    ifdb_liaDestroy();
 }
 
 TEST(Connection, EmptyDatabaseMakesStatementsFailWithTheErrorLine) {

@@ -113,9 +113,10 @@ TEST_F(DectDevice, StaleDevicesAreRemoved) {
     EXPECT_EQ(ifdb_liaDeleteDectDevEntryZombies(), 1);
     EXPECT_EQ(value("SELECT group_concat(ID) FROM tbl_dectdev"), "2");
 
+    // A status the file did not take is not reported as set.
     exec("DROP TABLE tbl_dectdev");
-    EXPECT_EQ(ifdb_liaDectDevStatusSetAll(1), 0);  // always 0
-    EXPECT_EQ(ifdb_liaDectDevStatusSet(2, 0), 0);
+    EXPECT_EQ(ifdb_liaDectDevStatusSetAll(1), SQLITE_ERROR);
+    EXPECT_EQ(ifdb_liaDectDevStatusSet(2, 0), SQLITE_ERROR);
 }
 
 TEST_F(DectDevice, EntityRecordByteByByte) {

@@ -193,6 +193,53 @@ TEST_F(PBookEditTest, UpdateSetsTheGivenFieldsOfThePositionOnly) {
               std::string::npos);
 }
 
+// A handset's view still shows an entry whose digit a delete took out: the entry now belongs to
+// the other handsets alone, and an update through the stale slot neither edits it nor gives
+// the handset its access back.
+TEST_F(PBookEditTest, UpdateThroughAStaleViewRefusesAnEntryTheHandsetNoLongerHolds) {
+    const std::string requests[] = {request({{23, "Changed"}}), request({{47, "1"}}), request({{47, "13"}})};
+    for (const std::string &r : requests) {
+        SCOPED_TRACE(testing::PrintToString(r));
+        exec("DELETE FROM tbl_pbook");
+        ifdb_liaPBookOpen(1, nullptr);
+        for (const char *name : {"Anna", "Bert"}) {
+            PageEnd add(request({{23, name}}));
+            ListAccessParam p = param_for(add);
+            ifdb_liaPBookEntryAdd(1, &p);
+            ASSERT_EQ(p.u8_Result, 1);
+        }
+        show(1, 1, 7);
+        PageEnd share(request({{47, "2"}}));
+        ListAccessParam sp = param_for(share);
+        sp.u8_Position = 1;
+        Capture quiet;
+        ASSERT_EQ(ifdb_liaPBookEntryUpdate(1, &sp), 1);
+        show(1, 1, 7);
+        ASSERT_EQ(ifdb_liaPBookEntryDelete(1, 1), 1);  // handset 2 keeps Anna
+        quiet.stop();
+        const Rows before = rows("SELECT ID, LNAME, ACCRIGHTS FROM tbl_pbook ORDER BY ID");
+        ASSERT_EQ(before, (Rows{{"1", "Anna", "2"}, {"2", "Bert", "1"}}));
+
+        PageEnd req(r);
+        ListAccessParam p = param_for(req);
+        p.u8_Position = 1;  // the view still shows Anna there
+        p.u8_Result = 7;
+        Capture cap;
+        EXPECT_EQ(ifdb_liaPBookEntryUpdate(1, &p), 0);
+        cap.stop();
+        EXPECT_EQ(p.u8_Result, 0);
+        EXPECT_NE(cap.err().find("No valid entry index is found.\n"), std::string::npos) << cap.err();
+        EXPECT_EQ(rows("SELECT ID, LNAME, ACCRIGHTS FROM tbl_pbook ORDER BY ID"), before);
+
+        // Once read again, position 1 is Bert and the update reaches it.
+        show(1, 1, 7);
+        Capture again;
+        EXPECT_EQ(ifdb_liaPBookEntryUpdate(1, &p), 1);
+        again.stop();
+        EXPECT_EQ(p.u8_EntryId, 2);
+    }
+}
+
 TEST_F(PBookEditTest, UpdateOnAHandsetWithoutEntries) {
     put_abc();
     PageEnd req(request({{23, "X"}}));

@@ -554,6 +554,32 @@ TEST_F(PBookTest, LetterSearchRefusals) {
     }
 }
 
+// A search that found its letter but could not read the entries has shown nothing: it reports
+// the read's failure instead of success.
+TEST_F(PBookTest, LetterSearchWhoseReadFailsReportsTheFailure) {
+    add({{1, "Adam"}, {2, "Berg"}});
+    // Reading the home numbers is denied: the lookups still run, the window read fails.
+    sqlite3_set_authorizer(
+        pdb_mgnt,
+        [](void *, int action, const char *, const char *column, const char *, const char *) {
+            return action == SQLITE_READ && column != nullptr && std::strcmp(column, "HOME") == 0 ? SQLITE_DENY
+                                                                                                 : SQLITE_OK;
+        },
+        nullptr);
+    ifdb_liaPBookOpen(1, nullptr);
+    ListAccessParam param{};
+    param.u8_FieldId = 23;
+    param.pu8_Data = buffer_;
+    std::strcpy(param.sz_SearchText, "b");
+    Capture cap;
+    EXPECT_EQ(ifdb_liaPBookEntryBeginningWithLetterSearch(1, &param), 0);
+    cap.stop();
+    sqlite3_set_authorizer(pdb_mgnt, nullptr, nullptr);
+    EXPECT_EQ(param.u8_Result, 0);
+    EXPECT_EQ(param.u8_EntryNum, 0);
+    EXPECT_NE(cap.out().find("Error: "), std::string::npos);
+}
+
 TEST_F(PBookTest, ReadsStillWorkWithAListOf256Entries) {
     put_range(1, 256, "1");
     ifdb_liaPBookOpen(1, nullptr);

@@ -80,6 +80,10 @@ void make_base(const std::string &path, const std::function<void(sqlite3 *)> &ar
 // after a test failure naming `where`.
 std::string examine(const std::string &path, const std::string &where);
 
+// The operations of the fault tests: every list read and count, and every write.
+const std::vector<Operation> &reads();
+const std::vector<Operation> &writes();
+
 // ---- judges ----------------------------------------------------------------------------------
 
 // A read whose failure keeps what it packed before: the bytes it reports are the first bytes

@@ -63,18 +63,9 @@ Observed container_observed(const st_InhomeDevContainer &c) {
     return o;
 }
 
-// A phonebook read: the reference, or the executor's failure with the entries packed before it.
-// The letter search returns 1 whenever it found the letter, whatever its read gave (then
-// u8_Result or u8_EntryNum tells the failure).
-std::string judge_pbook(const Observed &ref, const Observed &got, bool search) {
-    if (search && got.result == 1) {
-        Observed as_read = got;
-        as_read.result = got.status == 1 && got.count != 0 ? 1 : 0;
-        if (as_read.result == 1 && got.out.find("Error: ") != std::string::npos)
-            return "a failed letter search reported an entry read";
-        std::string why = judge_executor(ref, as_read, 0);
-        return why.empty() && as_read.result == 0 ? judge_prefix(ref, got) : why;
-    }
+// A phonebook read or letter search: the reference, or the executor's failure with the entries
+// packed before it (a search whose position lookup or read failed reports the failure too).
+std::string judge_pbook(const Observed &ref, const Observed &got) {
     std::string why = judge_executor(ref, got, 0);
     if (why.empty() && got.result == 0) why = judge_prefix(ref, got);
     return why;
@@ -82,7 +73,6 @@ std::string judge_pbook(const Observed &ref, const Observed &got, bool search) {
 
 Operation pbook_window(const std::string &name, int (*read)(int, ListAccessParam *), uint8_t start, uint8_t end,
                        const char *letter) {
-    const bool search = letter[0] != '\0';
     return {name, arrange_lists,
             [=] {
                 Observed o;
@@ -99,8 +89,10 @@ Operation pbook_window(const std::string &name, int (*read)(int, ListAccessParam
                 o.status = param.u8_Result;
                 return o;
             },
-            [search](const Observed &ref, const Observed &got, After) { return judge_pbook(ref, got, search); }};
+            [](const Observed &ref, const Observed &got, After) { return judge_pbook(ref, got); }};
 }
+
+}  // namespace
 
 const std::vector<Operation> &reads() {
     static const std::vector<Operation> ops = [] {
@@ -259,6 +251,8 @@ const std::vector<Operation> &reads() {
     }();
     return ops;
 }
+
+namespace {
 
 class ReadFault : public ::testing::TestWithParam<std::tuple<std::size_t, Fault>> {};
 

@@ -73,6 +73,8 @@ Operation pbook_request(const std::string &name, void (*call)(int, ListAccessPar
             idempotent};
 }
 
+}  // namespace
+
 const std::vector<Operation> &writes() {
     static const std::vector<Operation> ops = [] {
         std::vector<Operation> v;
@@ -86,8 +88,10 @@ const std::vector<Operation> &writes() {
         v.push_back(write(
             "DectUpdate", [] { return long{ifdb_liaUpdateDectDevEntry(2, 32, "Flur")}; }, is_zero, true));
         v.push_back(silent("DectReset", ifdb_liaResetDECTDevicelist));
-        v.push_back(silent("DectStatusAll", [] { ifdb_liaDectDevStatusSetAll(0); }));
-        v.push_back(silent("DectStatus", [] { ifdb_liaDectDevStatusSet(1, 0); }));
+        v.push_back(write(
+            "DectStatusAll", [] { return long{ifdb_liaDectDevStatusSetAll(0)}; }, is_zero, true));
+        v.push_back(write(
+            "DectStatus", [] { return long{ifdb_liaDectDevStatusSet(1, 0)}; }, is_zero, true));
         v.push_back(silent("PhonebookWipe", ifdb_liaResetPhonebooks, true));
         v.push_back(silent("CallerListWipe", ifdb_liaResetCallerlist, true));
 
@@ -153,6 +157,8 @@ const std::vector<Operation> &writes() {
     }();
     return ops;
 }
+
+namespace {
 
 class WriteFault : public ::testing::TestWithParam<std::tuple<std::size_t, Fault>> {};
 
