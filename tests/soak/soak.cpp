@@ -435,7 +435,8 @@ std::set<std::string> column(sqlite3 *db, const std::string &sql) {
         std::string row;
         for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
             const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-            row += (c ? " " : "") + std::string(t ? t : "");
+            if (c) row += ' ';
+            row += t ? t : "";
         }
         out.insert(row);
     }
