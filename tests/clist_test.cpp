@@ -882,6 +882,45 @@ TEST_F(ClistTest, AReadThatCannotMarkItsCallsStillGivesThem) {
     EXPECT_EQ(value("SELECT group_concat(VALIDITY) FROM tbl_clist"), "1,1");
 }
 
+// The management side holds the write lock for a moment when the read begins: the marking
+// waits for it, as any write of the library does, and marks the calls.
+TEST_F(ClistTest, AReadMarksItsCallsAfterALockHeldShorterThanTheBusyTimeout) {
+    call(kMarch5, "1", 1, 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        sqlite3 *db = nullptr;
+        char byte = 1;
+        if (sqlite3_open(db_path_.c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE tbl_dectdev SET STATUS=0", nullptr, nullptr, nullptr) != SQLITE_OK)
+            _exit(2);
+        if (write(ready[1], &byte, 1) != 1) _exit(3);
+        usleep(IFDB_BUSY_TIMEOUT_MS * 1000 / 4);
+        _exit(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 4);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the other writer could not take its lock";
+
+    std::vector<uint8_t> buf(2 * IFDB_CLIST_RECORD_MAX, 0xEE);
+    int count = -1;
+    Capture cap;
+    const int written = ifdb_liaMissedCallslistReadByIndex(1, 1, 5, buf.data(), 0, &count);
+    cap.stop();
+    int status = -1;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other writer failed";
+
+    EXPECT_EQ(bytes(buf.data(), static_cast<std::size_t>(written > 0 ? written : 0)),
+              record("050315140700", "01", "", 18, "1"));
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(cap.out(), "");
+    EXPECT_EQ(value("SELECT group_concat(VALIDITY) FROM tbl_clist"), "1");
+}
+
 TEST_F(ClistTest, EachReadTakesItsOwnType) {
     for (int type = 1; type <= 5; ++type) call(kMarch5 + type, "t" + std::to_string(type), type);
     const struct {
