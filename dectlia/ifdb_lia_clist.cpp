@@ -16,7 +16,6 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,7 +43,11 @@ constexpr const char *kInsert = "INSERT INTO tbl_clist(TDATE,CALLERID,DEVICE,VAL
 constexpr const char *kCountNewMissed =
     "SELECT COUNT(ID) FROM tbl_clist WHERE TYPE in (1,4,5) and VALIDITY='0'";
 constexpr const char *kCountAll = "SELECT COUNT(ID) FROM tbl_clist";
-constexpr const char *kMarkRead = "update tbl_clist set VALIDITY=1 where ID=?1 ";
+// The call is marked by its ID only while that ID still names the call that was packed (its
+// time and number as the walk read them): another writer may have renumbered the list since.
+constexpr const char *kMarkRead =
+    "update tbl_clist set VALIDITY=1 where ID=?1 AND CAST(ifnull(TDATE,'') AS TEXT)=?2 AND "
+    "CAST(ifnull(CALLERID,'') AS TEXT)=?3";
 constexpr const char *kTables =
     "SELECT lower(name) FROM sqlite_master WHERE type='table' AND lower(name) IN "
     "('tbl_clist','tmp_tbl_clist','tbl_test')";
@@ -259,40 +262,37 @@ bool call_row(sql::Query &row, CallRow &call) {
 
 // The packed calls of one read that are not read yet, marked as read (VALIDITY 1) in one write
 // transaction once the walk has ended: one commit for the whole window, and none when every
-// packed call was read already. The transaction begins at the first such call, while the walk
-// still holds its read of the table, so that no other writer can delete or renumber calls
-// between the walk and the marking: the IDs marked are those of the rows that were packed.
-// A marking that fails (the database is locked, or fails under it) is printed as the executor
-// prints a failure and changes nothing; the read still gives its records.
+// packed call was read already. The transaction begins only after the walk's statement is
+// reset, so that it holds no read of the file then and waits for another writer's lock like
+// any write (up to IFDB_BUSY_TIMEOUT_MS; SQLite never waits to turn a held read into a write).
+// Each call is marked by its ID, its time and its number, so that a renumbering by another
+// writer in between marks no other call. A marking that fails (the database locked past the
+// timeout, or failing under it) is printed as the executor prints a failure and changes
+// nothing; the read still gives its records.
 class Marking {
 public:
     void note(const CallRow &call) {
-        if (std::strcmp(call.validity, "1") == 0 || failed_) return;
-        if (!transaction_) {
-            transaction_.emplace(pdb_mgnt);
-            if (!core::began(*transaction_)) {
-                failed_ = true;
-                return;
-            }
-        }
-        ids_.push_back(std::strtoll(call.id, nullptr, 10));
+        if (std::strcmp(call.validity, "1") == 0) return;
+        calls_.push_back({std::strtoll(call.id, nullptr, 10), call.date, call.caller});
     }
 
-    // Runs after the walk's statement is reset. The entry's ID is bound, so that one kept
-    // statement marks every entry.
     void finish() {
-        if (!transaction_ || failed_) return;
-        for (const std::int64_t id : ids_) {
-            core::command_exec(stmt::kMarkRead, {id});
-            if (!transaction_->held()) return;  // nothing is kept: the guard rolls back
+        if (calls_.empty()) return;
+        sql::Transaction transaction(pdb_mgnt);
+        if (!core::began(transaction)) return;
+        for (const Call &call : calls_) {
+            core::command_exec(stmt::kMarkRead, {call.id, std::string_view(call.date), std::string_view(call.caller)});
+            if (!transaction.held()) return;  // nothing is kept: the guard rolls back
         }
-        if (transaction_->commit() != SQLITE_OK) core::transaction_failed(*transaction_);
+        if (transaction.commit() != SQLITE_OK) core::transaction_failed(transaction);
     }
 
 private:
-    std::optional<sql::Transaction> transaction_;
-    std::vector<std::int64_t> ids_;
-    bool failed_ = false;
+    struct Call {
+        std::int64_t id;
+        std::string date, caller;  // as the walk read them
+    };
+    std::vector<Call> calls_;
 };
 
 // Packs one entry of the window; `marking` takes it when it is still to be marked as read.

@@ -836,50 +836,91 @@ TEST_F(ClistTest, InTheHostsTransactionTheReadCommitsNothingOfItsOwn) {
     EXPECT_EQ(value("SELECT group_concat(VALIDITY) FROM tbl_clist"), "1,1");
 }
 
-// The management side holds the write lock all the while a read runs: the read still gives
-// its records and count, prints one line for the marking it could not do and marks nothing;
-// the next read marks the calls.
-TEST_F(ClistTest, AReadThatCannotMarkItsCallsStillGivesThem) {
-    call(kMarch5, "1", 1, 0);
-    call(kMarch5 + 60, "2", 1, 0);
-    int ready[2], release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // A connection of its own, never the library's.
-        sqlite3 *db = nullptr;
-        char byte = 1;
-        if (sqlite3_open(db_path_.c_str(), &db) != SQLITE_OK ||
-            sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE tbl_dectdev SET STATUS=0", nullptr, nullptr, nullptr) != SQLITE_OK)
-            _exit(2);
-        if (write(ready[1], &byte, 1) != 1 || ::read(release[0], &byte, 1) != 1) _exit(3);
-        _exit(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 4);
+// The management side in a second process: a connection of its own that holds the write lock
+// (BEGIN IMMEDIATE: others may still read) from construction until release(), or for `hold_ms`
+// when that is given; finish() waits for it and tells whether it committed.
+class OtherWriter {
+public:
+    OtherWriter(const std::string &path, int hold_ms) : hold_ms_(hold_ms) {
+        int ready[2];
+        EXPECT_EQ(pipe(ready), 0);
+        EXPECT_EQ(pipe(release_), 0);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            sqlite3 *db = nullptr;
+            char byte = 1;
+            if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+                sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE tbl_dectdev SET STATUS=0", nullptr, nullptr, nullptr) !=
+                    SQLITE_OK)
+                _exit(2);
+            if (write(ready[1], &byte, 1) != 1) _exit(3);
+            if (hold_ms > 0)
+                usleep(static_cast<useconds_t>(hold_ms) * 1000);
+            else if (::read(release_[0], &byte, 1) != 1)
+                _exit(3);
+            _exit(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 4);
+        }
+        close(ready[1]);
+        close(release_[0]);
+        char byte = 0;
+        locked_ = ::read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
     }
-    close(ready[1]);
-    close(release[0]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the other writer could not take its lock";
+    bool locked() const { return locked_; }
+    bool finish() {
+        char byte = 1;
+        const bool released = hold_ms_ > 0 || write(release_[1], &byte, 1) == 1;
+        close(release_[1]);
+        int status = -1;
+        waitpid(pid_, &status, 0);
+        return released && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
 
-    std::vector<uint8_t> buf(4 * IFDB_CLIST_RECORD_MAX, 0xEE);
-    int count = -1;
-    Capture cap;
-    const int written = ifdb_liaMissedCallslistReadByIndex(1, 1, 5, buf.data(), 0, &count);
-    cap.stop();
-    EXPECT_EQ(write(release[1], &byte, 1), 1);
-    int status = -1;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other writer failed";
+private:
+    int hold_ms_;
+    pid_t pid_ = -1;
+    int release_[2] = {-1, -1};
+    bool locked_ = false;
+};
 
-    EXPECT_EQ(bytes(buf.data(), static_cast<std::size_t>(written > 0 ? written : 0)),
-              record("050315140800", "01", "", 18, "2") + record("050315140700", "01", "", 18, "1"));
-    EXPECT_EQ(count, 2);
-    EXPECT_EQ(cap.out(), "Error: database is locked\n");
-    EXPECT_EQ(value("SELECT group_concat(VALIDITY) FROM tbl_clist"), "0,0");
-    read_all(ifdb_liaMissedCallslistReadByIndex);
-    EXPECT_EQ(value("SELECT group_concat(VALIDITY) FROM tbl_clist"), "1,1");
+// A read while the management side holds the write lock: the marking waits for it up to the
+// busy timeout. Held longer, the read still gives its records and count, prints one line for
+// the marking it could not do and marks nothing (the next read marks the calls); held for a
+// moment, the marking waits and marks them.
+TEST_F(ClistTest, AReadGivesItsCallsWhileAnotherWriterHoldsTheLockAndMarksThemOnceItMay) {
+    const struct {
+        int hold_ms;  // 0: until the read has returned
+        const char *printed;
+        const char *validity_after;
+    } cases[] = {
+        {0, "Error: database is locked\n", "0,0"},
+        {IFDB_BUSY_TIMEOUT_MS / 4, "", "1,1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.hold_ms);
+        exec("DELETE FROM tbl_clist");
+        call(kMarch5, "1", 1, 0);
+        call(kMarch5 + 60, "2", 1, 0);
+        OtherWriter other(db_path_, c.hold_ms);
+        ASSERT_TRUE(other.locked()) << "the other writer could not take its lock";
+
+        std::vector<uint8_t> buf(4 * IFDB_CLIST_RECORD_MAX, 0xEE);
+        int count = -1;
+        Capture cap;
+        const int written = ifdb_liaMissedCallslistReadByIndex(1, 1, 5, buf.data(), 0, &count);
+        cap.stop();
+        EXPECT_TRUE(other.finish()) << "the other writer failed";
+
+        EXPECT_EQ(bytes(buf.data(), static_cast<std::size_t>(written > 0 ? written : 0)),
+                  record("050315140800", "01", "", 18, "2") + record("050315140700", "01", "", 18, "1"));
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(cap.out(), c.printed);
+        EXPECT_EQ(value("SELECT group_concat(VALIDITY) FROM tbl_clist"), c.validity_after);
+        read_all(ifdb_liaMissedCallslistReadByIndex);
+        EXPECT_EQ(value("SELECT group_concat(VALIDITY) FROM tbl_clist"), "1,1");
+    }
 }
 
 TEST_F(ClistTest, EachReadTakesItsOwnType) {

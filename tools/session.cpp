@@ -485,7 +485,7 @@ int check(const std::string &path, bool full) {
 
     int unusable = 0;
     for (const TableVerdict &verdict : check_tables(kAllTables)) {
-        if (verdict.problems.empty()) say(verdict.table + ": ok");
+        if (verdict.problems.empty()) say(verdict.table + ": columns ok");
         for (const std::string &problem : verdict.problems) say(verdict.table + ": " + problem);
         if (!verdict.problems.empty()) ++unusable;
     }

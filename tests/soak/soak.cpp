@@ -43,7 +43,6 @@ struct Options {
     std::string journal = "delete";
     std::string liactl;
     std::string dir;
-    bool tolerate_unmarked = false;
 };
 
 // The longest the management side holds its write lock: half the library's busy timeout.
@@ -524,11 +523,8 @@ Options parse(int argc, char **argv) {
             o.liactl = value();
         else if (a == "--dir")
             o.dir = value();
-        else if (a == "--tolerate-unmarked-calls")
-            o.tolerate_unmarked = true;
         else
-            die("usage: dectlia_soak [--seconds N] [--journal delete|wal] [--liactl PATH] [--dir DIR] "
-                "[--tolerate-unmarked-calls]");
+            die("usage: dectlia_soak [--seconds N] [--journal delete|wal] [--liactl PATH] [--dir DIR]");
     }
     if (o.seconds <= 0 || o.seconds > 24 * 3600) die("--seconds: from more than 0 up to a day");
     if (o.journal != "delete" && o.journal != "wal") die("--journal: delete or wal");
@@ -618,7 +614,7 @@ int main(int argc, char **argv) {
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed_children;
     }
 
-    long operations = 0, failures = 0, error_lines = 0, unmarked = 0, read_errors = 0;
+    long operations = 0, failures = 0, error_lines = 0, unmarked = 0;
     std::printf("soak figures (%s journal, %.0f s):\n", o.journal.c_str(), o.seconds);
     std::printf("  %-22s %8s %7s %7s %9s %9s %9s\n", "library operation", "runs", "failed", "errors", "p50 ms",
                 "p99 ms", "max ms");
@@ -636,12 +632,8 @@ int main(int argc, char **argv) {
         operations += n;
         failures += failed;
         error_lines += errors;
-        if (name == "caller-list read") read_errors = errors;
         std::printf("  %-22s %8ld %7ld %7ld %9.2f %9.2f %9.2f\n", name.c_str(), n, failed, errors, p50, p99, max);
     }
-    // With the tolerance, a caller-list read whose marking met the other side's lock (the
-    // calls it delivered stay new, with an "Error: " line each) passes; nothing else does.
-    const long gated_errors = o.tolerate_unmarked ? error_lines - read_errors : error_lines;
     const auto transactions = lines_of(dir + "/management.stats");
     const long writes = check(db_path, dir);
     std::printf(
@@ -649,8 +641,8 @@ int main(int argc, char **argv) {
         "management transactions %s; liactl show runs %ld, failed %ld; acknowledged writes checked %ld\n",
         operations, failures, error_lines, unmarked, transactions.empty() ? "?" : transactions[0].c_str(), shows,
         shows_failed, writes);
-    const bool ok = failed_children == 0 && failures == 0 && gated_errors == 0 &&
-                    (o.tolerate_unmarked || unmarked == 0) && shows_failed == 0 && writes >= 0 && operations > 0;
+    const bool ok = failed_children == 0 && failures == 0 && error_lines == 0 && unmarked == 0 &&
+                    shows_failed == 0 && writes >= 0 && operations > 0;
     if (!ok) std::printf("soak: FAILED (files kept in %s)\n", dir.c_str());
     if (ok && own_dir) std::filesystem::remove_all(dir);
     return ok ? 0 : 1;
