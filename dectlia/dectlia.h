@@ -367,13 +367,13 @@ DECTLIA_API int _ifdb_liaCallerlistReorganize(void);
  * last name of the phonebook entry that holds the number, as stored. Every packed entry, and
  * only those, is marked as read (VALIDITY 1), after the walk and in one write transaction: one
  * commit per read, none when every packed entry was read already; field 28 shows the VALIDITY
- * from before the read. A marking that fails (the database locked by another writer) prints the
- * executor's line and changes nothing; the records are given all the same. TDATE is read as a
- * 64-bit time, so calls after 2038-01-19 03:14:07 UTC show their own date. NULL columns read
- * as empty texts. The number is
- * packed cut to IFDB_CLIST_NUMBER_MAX bytes and the name to 19 characters, so that no record is
- * longer than IFDB_CLIST_RECORD_MAX bytes (with one-digit VALIDITY and TYPE at most 45 bytes
- * plus the number): a caller provides (last - first + 1) * IFDB_CLIST_RECORD_MAX bytes.
+ * from before the read. The marking waits for another writer's lock like any write (up to
+ * IFDB_BUSY_TIMEOUT_MS); one that fails (locked longer) prints the executor's line and changes
+ * nothing, and the records are given all the same. TDATE is read as a 64-bit time, so calls
+ * after 2038-01-19 03:14:07 UTC show their own date. NULL columns read as empty texts. The
+ * number is packed cut to IFDB_CLIST_NUMBER_MAX bytes and the name to 19 characters, so that
+ * no record is longer than IFDB_CLIST_RECORD_MAX bytes (with one-digit VALIDITY and TYPE at
+ * most 45 bytes plus the number): a caller provides (last - first + 1) * IFDB_CLIST_RECORD_MAX bytes.
  * *pn_Count receives the number of entries in the list; the result is the number of bytes
  * written. A failing query prints the executor's line and gives what was packed and seen
  * before. */

@@ -53,7 +53,8 @@ int delete_all(int type);
 int reorganize();
 
 // Reads the window first..last of `query` into `buffer`. The packed calls not yet read are
-// marked as read after the walk, in one write transaction (none when all were read).
+// marked as read after the walk, in one write transaction that waits for another writer's
+// lock like any write (none when all were read).
 // Returns the bytes written. Writes the number of all rows to `count`.
 // Prints the executor's line when the query or the marking fails (the records stay as packed).
 int read(std::string_view query, int first, int last, std::uint8_t *buffer, int *count);
