@@ -17,6 +17,7 @@
 
 #include "dectlia.h"
 #include "schema.hpp"
+#include "vfs_shim.hpp"
 
 namespace dectlia::write_cost {
 namespace {
@@ -26,146 +27,24 @@ namespace {
 int g_syncs = 0;
 int g_commits = 0;
 
-struct CountingFile {
-    sqlite3_file base;
-    sqlite3_file *real;  // the default VFS's file, right behind this record
+// Counts every sync of a file and of a folder (a deletion that syncs its folder).
+struct CountingHooks : vfs_shim::Forward {
+    static int xSync(sqlite3_file *f, int flags) {
+        ++g_syncs;
+        return Forward::xSync(f, flags);
+    }
+    static int xDelete(sqlite3_vfs *vfs, const char *name, int sync_dir) {
+        if (sync_dir) ++g_syncs;
+        return Forward::xDelete(vfs, name, sync_dir);
+    }
 };
-
-sqlite3_file *real_of(sqlite3_file *file) { return reinterpret_cast<CountingFile *>(file)->real; }
-
-int file_close(sqlite3_file *f) {
-    sqlite3_file *real = real_of(f);
-    return real->pMethods != nullptr ? real->pMethods->xClose(real) : SQLITE_OK;
-}
-int file_read(sqlite3_file *f, void *buf, int n, sqlite3_int64 at) {
-    return real_of(f)->pMethods->xRead(real_of(f), buf, n, at);
-}
-int file_write(sqlite3_file *f, const void *buf, int n, sqlite3_int64 at) {
-    return real_of(f)->pMethods->xWrite(real_of(f), buf, n, at);
-}
-int file_truncate(sqlite3_file *f, sqlite3_int64 size) { return real_of(f)->pMethods->xTruncate(real_of(f), size); }
-int file_sync(sqlite3_file *f, int flags) {
-    ++g_syncs;
-    return real_of(f)->pMethods->xSync(real_of(f), flags);
-}
-int file_size(sqlite3_file *f, sqlite3_int64 *size) { return real_of(f)->pMethods->xFileSize(real_of(f), size); }
-int file_lock(sqlite3_file *f, int level) { return real_of(f)->pMethods->xLock(real_of(f), level); }
-int file_unlock(sqlite3_file *f, int level) { return real_of(f)->pMethods->xUnlock(real_of(f), level); }
-int file_reserved(sqlite3_file *f, int *out) { return real_of(f)->pMethods->xCheckReservedLock(real_of(f), out); }
-int file_control(sqlite3_file *f, int op, void *arg) { return real_of(f)->pMethods->xFileControl(real_of(f), op, arg); }
-int file_sector(sqlite3_file *f) { return real_of(f)->pMethods->xSectorSize(real_of(f)); }
-int file_characteristics(sqlite3_file *f) { return real_of(f)->pMethods->xDeviceCharacteristics(real_of(f)); }
-int file_shm_map(sqlite3_file *f, int page, int size, int extend, void volatile **out) {
-    return real_of(f)->pMethods->xShmMap(real_of(f), page, size, extend, out);
-}
-int file_shm_lock(sqlite3_file *f, int offset, int n, int flags) {
-    return real_of(f)->pMethods->xShmLock(real_of(f), offset, n, flags);
-}
-void file_shm_barrier(sqlite3_file *f) { real_of(f)->pMethods->xShmBarrier(real_of(f)); }
-int file_shm_unmap(sqlite3_file *f, int remove) { return real_of(f)->pMethods->xShmUnmap(real_of(f), remove); }
-int file_fetch(sqlite3_file *f, sqlite3_int64 at, int n, void **out) {
-    return real_of(f)->pMethods->xFetch(real_of(f), at, n, out);
-}
-int file_unfetch(sqlite3_file *f, sqlite3_int64 at, void *p) {
-    return real_of(f)->pMethods->xUnfetch(real_of(f), at, p);
-}
-
-// The methods of a wrapped file, of the version its real file has (SQLite asks only for the
-// methods of that version).
-sqlite3_io_methods methods_of(int version) {
-    sqlite3_io_methods m{};
-    m.iVersion = version;
-    m.xClose = file_close;
-    m.xRead = file_read;
-    m.xWrite = file_write;
-    m.xTruncate = file_truncate;
-    m.xSync = file_sync;
-    m.xFileSize = file_size;
-    m.xLock = file_lock;
-    m.xUnlock = file_unlock;
-    m.xCheckReservedLock = file_reserved;
-    m.xFileControl = file_control;
-    m.xSectorSize = file_sector;
-    m.xDeviceCharacteristics = file_characteristics;
-    if (version >= 2) {
-        m.xShmMap = file_shm_map;
-        m.xShmLock = file_shm_lock;
-        m.xShmBarrier = file_shm_barrier;
-        m.xShmUnmap = file_shm_unmap;
-    }
-    if (version >= 3) {
-        m.xFetch = file_fetch;
-        m.xUnfetch = file_unfetch;
-    }
-    return m;
-}
-
-const sqlite3_io_methods kMethods[] = {methods_of(1), methods_of(2), methods_of(3)};
-
-sqlite3_vfs *real_vfs(sqlite3_vfs *vfs) { return static_cast<sqlite3_vfs *>(vfs->pAppData); }
-
-int vfs_open(sqlite3_vfs *vfs, const char *name, sqlite3_file *file, int flags, int *out_flags) {
-    auto *counting = reinterpret_cast<CountingFile *>(file);
-    counting->base.pMethods = nullptr;
-    counting->real = reinterpret_cast<sqlite3_file *>(counting + 1);
-    const int rc = real_vfs(vfs)->xOpen(real_vfs(vfs), name, counting->real, flags, out_flags);
-    if (rc == SQLITE_OK && counting->real->pMethods != nullptr) {
-        int version = counting->real->pMethods->iVersion;
-        version = version < 1 ? 1 : version > 3 ? 3 : version;
-        counting->base.pMethods = &kMethods[version - 1];
-    }
-    return rc;
-}
-int vfs_delete(sqlite3_vfs *vfs, const char *name, int sync_dir) {
-    if (sync_dir) ++g_syncs;
-    return real_vfs(vfs)->xDelete(real_vfs(vfs), name, sync_dir);
-}
-int vfs_access(sqlite3_vfs *vfs, const char *name, int flags, int *out) {
-    return real_vfs(vfs)->xAccess(real_vfs(vfs), name, flags, out);
-}
-int vfs_full_pathname(sqlite3_vfs *vfs, const char *name, int n, char *out) {
-    return real_vfs(vfs)->xFullPathname(real_vfs(vfs), name, n, out);
-}
-void *vfs_dl_open(sqlite3_vfs *vfs, const char *name) { return real_vfs(vfs)->xDlOpen(real_vfs(vfs), name); }
-void vfs_dl_error(sqlite3_vfs *vfs, int n, char *out) { real_vfs(vfs)->xDlError(real_vfs(vfs), n, out); }
-void (*vfs_dl_sym(sqlite3_vfs *vfs, void *lib, const char *sym))(void) {
-    return real_vfs(vfs)->xDlSym(real_vfs(vfs), lib, sym);
-}
-void vfs_dl_close(sqlite3_vfs *vfs, void *lib) { real_vfs(vfs)->xDlClose(real_vfs(vfs), lib); }
-int vfs_randomness(sqlite3_vfs *vfs, int n, char *out) { return real_vfs(vfs)->xRandomness(real_vfs(vfs), n, out); }
-int vfs_sleep(sqlite3_vfs *vfs, int us) { return real_vfs(vfs)->xSleep(real_vfs(vfs), us); }
-int vfs_current_time(sqlite3_vfs *vfs, double *out) { return real_vfs(vfs)->xCurrentTime(real_vfs(vfs), out); }
-int vfs_last_error(sqlite3_vfs *vfs, int n, char *out) {
-    return real_vfs(vfs)->xGetLastError != nullptr ? real_vfs(vfs)->xGetLastError(real_vfs(vfs), n, out) : 0;
-}
-int vfs_current_time64(sqlite3_vfs *vfs, sqlite3_int64 *out) {
-    return real_vfs(vfs)->xCurrentTimeInt64(real_vfs(vfs), out);
-}
 
 // Makes the counting VFS the default one for its lifetime, over the default of before.
 class CountingVfs {
 public:
     CountingVfs() {
         real_ = sqlite3_vfs_find(nullptr);
-        vfs_.iVersion = 2;
-        vfs_.szOsFile = static_cast<int>(sizeof(CountingFile)) + real_->szOsFile;
-        vfs_.mxPathname = real_->mxPathname;
-        vfs_.zName = "dectlia-write-cost";
-        vfs_.pAppData = real_;
-        vfs_.xOpen = vfs_open;
-        vfs_.xDelete = vfs_delete;
-        vfs_.xAccess = vfs_access;
-        vfs_.xFullPathname = vfs_full_pathname;
-        vfs_.xDlOpen = vfs_dl_open;
-        vfs_.xDlError = vfs_dl_error;
-        vfs_.xDlSym = vfs_dl_sym;
-        vfs_.xDlClose = vfs_dl_close;
-        vfs_.xRandomness = vfs_randomness;
-        vfs_.xSleep = vfs_sleep;
-        vfs_.xCurrentTime = vfs_current_time;
-        vfs_.xGetLastError = vfs_last_error;
-        vfs_.xCurrentTimeInt64 = real_->iVersion >= 2 && real_->xCurrentTimeInt64 != nullptr ? vfs_current_time64 : nullptr;
-        if (vfs_.xCurrentTimeInt64 == nullptr) vfs_.iVersion = 1;
+        vfs_ = vfs_shim::make<CountingHooks>(real_, "dectlia-write-cost");
         registered_ = sqlite3_vfs_register(&vfs_, 1) == SQLITE_OK;
     }
     ~CountingVfs() {

@@ -12,154 +12,67 @@
 #include <map>
 #include <memory>
 
+#include "vfs_shim.hpp"
+
 namespace dectlia::fault {
 namespace {
 
-sqlite3_vfs *g_unix = nullptr;
 sqlite3_vfs g_vfs;
+bool g_vfs_made = false;
 bool g_recording = false;
 int g_handles = 0;
 std::vector<DiskEvent> g_events;
-
-struct File {
-    sqlite3_file base;
-    sqlite3_file *real;  // the real file lives right after this record
-    int handle;          // 0: a file without a name (temporary), not recorded
-};
-
-File *file_of(sqlite3_file *f) { return reinterpret_cast<File *>(f); }
-sqlite3_file *real(sqlite3_file *f) { return file_of(f)->real; }
 
 void note(DiskEvent event) {
     if (g_recording) g_events.push_back(std::move(event));
 }
 
-int f_close(sqlite3_file *f) { return real(f)->pMethods->xClose(real(f)); }
-int f_read(sqlite3_file *f, void *buf, int n, sqlite3_int64 off) {
-    return real(f)->pMethods->xRead(real(f), buf, n, off);
-}
-int f_write(sqlite3_file *f, const void *buf, int n, sqlite3_int64 off) {
-    const int rc = real(f)->pMethods->xWrite(real(f), buf, n, off);
-    if (rc == SQLITE_OK && file_of(f)->handle != 0)
-        note({DiskEvent::Kind::Write,
-              file_of(f)->handle,
-              {},
-              off,
-              std::string(static_cast<const char *>(buf), static_cast<std::size_t>(n)),
-              false});
-    return rc;
-}
-int f_truncate(sqlite3_file *f, sqlite3_int64 size) {
-    const int rc = real(f)->pMethods->xTruncate(real(f), size);
-    if (rc == SQLITE_OK && file_of(f)->handle != 0)
-        note({DiskEvent::Kind::Truncate, file_of(f)->handle, {}, size, {}, false});
-    return rc;
-}
-int f_sync(sqlite3_file *f, int flags) {
-    const int rc = real(f)->pMethods->xSync(real(f), flags);
-    if (rc == SQLITE_OK && file_of(f)->handle != 0) note({DiskEvent::Kind::Sync, file_of(f)->handle, {}, 0, {}, false});
-    return rc;
-}
-int f_file_size(sqlite3_file *f, sqlite3_int64 *size) { return real(f)->pMethods->xFileSize(real(f), size); }
-int f_lock(sqlite3_file *f, int level) { return real(f)->pMethods->xLock(real(f), level); }
-int f_unlock(sqlite3_file *f, int level) { return real(f)->pMethods->xUnlock(real(f), level); }
-int f_check_reserved(sqlite3_file *f, int *out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); }
-int f_file_control(sqlite3_file *f, int op, void *arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); }
-int f_sector_size(sqlite3_file *f) { return real(f)->pMethods->xSectorSize(real(f)); }
-int f_device_characteristics(sqlite3_file *f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); }
-int f_shm_map(sqlite3_file *f, int page, int size, int extend, void volatile **out) {
-    return real(f)->pMethods->xShmMap(real(f), page, size, extend, out);
-}
-int f_shm_lock(sqlite3_file *f, int offset, int n, int flags) {
-    return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
-}
-void f_shm_barrier(sqlite3_file *f) { real(f)->pMethods->xShmBarrier(real(f)); }
-int f_shm_unmap(sqlite3_file *f, int remove) { return real(f)->pMethods->xShmUnmap(real(f), remove); }
-// No memory-mapped pages: every write SQLite makes goes through f_write and is recorded.
-int f_fetch(sqlite3_file *, sqlite3_int64, int, void **out) {
-    *out = nullptr;
-    return SQLITE_OK;
-}
-int f_unfetch(sqlite3_file *, sqlite3_int64, void *) { return SQLITE_OK; }
-
-const sqlite3_io_methods kFileMethods = {
-    3,
-    f_close,
-    f_read,
-    f_write,
-    f_truncate,
-    f_sync,
-    f_file_size,
-    f_lock,
-    f_unlock,
-    f_check_reserved,
-    f_file_control,
-    f_sector_size,
-    f_device_characteristics,
-    f_shm_map,
-    f_shm_lock,
-    f_shm_barrier,
-    f_shm_unmap,
-    f_fetch,
-    f_unfetch,
-};
-
-int v_open(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags, int *out_flags) {
-    auto *f = file_of(file);
-    f->real = reinterpret_cast<sqlite3_file *>(f + 1);
-    f->handle = 0;
-    std::memset(f->real, 0, static_cast<std::size_t>(g_unix->szOsFile));
-    const int rc = g_unix->xOpen(g_unix, name, f->real, flags, out_flags);
-    f->base.pMethods = f->real->pMethods ? &kFileMethods : nullptr;
-    if (rc == SQLITE_OK && name != nullptr) {
-        f->handle = ++g_handles;
+// Notes every write, truncation and sync that reached a named file (its id: the handle of
+// the recording; 0, a file without a name, is not recorded), every open of a named file and
+// every deletion. No memory-mapped pages: every write SQLite makes goes through xWrite.
+struct PowerHooks : vfs_shim::Unmapped {
+    static int xWrite(sqlite3_file *f, const void *buf, int n, sqlite3_int64 off) {
+        const int rc = Unmapped::xWrite(f, buf, n, off);
+        const int handle = vfs_shim::file_of(f)->id;
+        if (rc == SQLITE_OK && handle != 0)
+            note({DiskEvent::Kind::Write,
+                  handle,
+                  {},
+                  off,
+                  std::string(static_cast<const char *>(buf), static_cast<std::size_t>(n)),
+                  false});
+        return rc;
+    }
+    static int xTruncate(sqlite3_file *f, sqlite3_int64 size) {
+        const int rc = Unmapped::xTruncate(f, size);
+        const int handle = vfs_shim::file_of(f)->id;
+        if (rc == SQLITE_OK && handle != 0) note({DiskEvent::Kind::Truncate, handle, {}, size, {}, false});
+        return rc;
+    }
+    static int xSync(sqlite3_file *f, int flags) {
+        const int rc = Unmapped::xSync(f, flags);
+        const int handle = vfs_shim::file_of(f)->id;
+        if (rc == SQLITE_OK && handle != 0) note({DiskEvent::Kind::Sync, handle, {}, 0, {}, false});
+        return rc;
+    }
+    static void opened(vfs_shim::File *f, sqlite3_filename name, int flags, int rc) {
+        if (rc != SQLITE_OK || name == nullptr) return;
+        f->id = ++g_handles;
         // The system's VFS syncs the folder at the first sync of a journal or WAL it created.
         const int type = flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL | SQLITE_OPEN_WAL);
-        note({DiskEvent::Kind::Open, f->handle, name, 0, {}, (flags & SQLITE_OPEN_CREATE) != 0 && type != 0});
+        note({DiskEvent::Kind::Open, f->id, name, 0, {}, (flags & SQLITE_OPEN_CREATE) != 0 && type != 0});
     }
-    return rc;
-}
-int v_delete(sqlite3_vfs *, const char *name, int sync_dir) {
-    const int rc = g_unix->xDelete(g_unix, name, sync_dir);
-    if (rc == SQLITE_OK) note({DiskEvent::Kind::Delete, 0, name, 0, {}, sync_dir != 0});
-    return rc;
-}
-int v_access(sqlite3_vfs *, const char *name, int flags, int *out) { return g_unix->xAccess(g_unix, name, flags, out); }
-int v_full_pathname(sqlite3_vfs *, const char *name, int n, char *out) {
-    return g_unix->xFullPathname(g_unix, name, n, out);
-}
-void *v_dl_open(sqlite3_vfs *, const char *name) { return g_unix->xDlOpen(g_unix, name); }
-void v_dl_error(sqlite3_vfs *, int n, char *out) { g_unix->xDlError(g_unix, n, out); }
-void (*v_dl_sym(sqlite3_vfs *, void *handle, const char *name))(void) { return g_unix->xDlSym(g_unix, handle, name); }
-void v_dl_close(sqlite3_vfs *, void *handle) { g_unix->xDlClose(g_unix, handle); }
-int v_randomness(sqlite3_vfs *, int n, char *out) { return g_unix->xRandomness(g_unix, n, out); }
-int v_sleep(sqlite3_vfs *, int us) { return g_unix->xSleep(g_unix, us); }
-int v_current_time(sqlite3_vfs *, double *out) { return g_unix->xCurrentTime(g_unix, out); }
-int v_get_last_error(sqlite3_vfs *, int n, char *out) { return g_unix->xGetLastError(g_unix, n, out); }
-int v_current_time_int64(sqlite3_vfs *, sqlite3_int64 *out) { return g_unix->xCurrentTimeInt64(g_unix, out); }
+    static int xDelete(sqlite3_vfs *vfs, const char *name, int sync_dir) {
+        const int rc = Unmapped::xDelete(vfs, name, sync_dir);
+        if (rc == SQLITE_OK) note({DiskEvent::Kind::Delete, 0, name, 0, {}, sync_dir != 0});
+        return rc;
+    }
+};
 
 sqlite3_vfs *power_vfs() {
-    if (g_unix == nullptr) {
-        g_unix = sqlite3_vfs_find("unix");
-        g_vfs = *g_unix;
-        g_vfs.iVersion = 2;
-        g_vfs.szOsFile = static_cast<int>(sizeof(File)) + g_unix->szOsFile;
-        g_vfs.pNext = nullptr;
-        g_vfs.zName = "dectlia-power";
-        g_vfs.pAppData = nullptr;
-        g_vfs.xOpen = v_open;
-        g_vfs.xDelete = v_delete;
-        g_vfs.xAccess = v_access;
-        g_vfs.xFullPathname = v_full_pathname;
-        g_vfs.xDlOpen = v_dl_open;
-        g_vfs.xDlError = v_dl_error;
-        g_vfs.xDlSym = v_dl_sym;
-        g_vfs.xDlClose = v_dl_close;
-        g_vfs.xRandomness = v_randomness;
-        g_vfs.xSleep = v_sleep;
-        g_vfs.xCurrentTime = v_current_time;
-        g_vfs.xGetLastError = v_get_last_error;
-        g_vfs.xCurrentTimeInt64 = v_current_time_int64;
+    if (!g_vfs_made) {
+        g_vfs = vfs_shim::make<PowerHooks>(sqlite3_vfs_find("unix"), "dectlia-power");
+        g_vfs_made = true;
     }
     return &g_vfs;
 }
