@@ -76,6 +76,7 @@ public:
         std::fflush(stdout);
         std::fflush(stderr);
         const int null = open("/dev/null", O_WRONLY);
+        if (null < 0) return;
         out_ = dup(STDOUT_FILENO);
         err_ = dup(STDERR_FILENO);
         dup2(null, STDOUT_FILENO);
@@ -85,10 +86,8 @@ public:
     ~Quiet() {
         std::fflush(stdout);
         std::fflush(stderr);
-        dup2(out_, STDOUT_FILENO);
-        dup2(err_, STDERR_FILENO);
-        close(out_);
-        close(err_);
+        if (out_ >= 0) dup2(out_, STDOUT_FILENO), close(out_);
+        if (err_ >= 0) dup2(err_, STDERR_FILENO), close(err_);
     }
     Quiet(const Quiet &) = delete;
     Quiet &operator=(const Quiet &) = delete;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string_view>
 
+#include "bench_db.hpp"
 #include "dectlia.h"
 #include "schema.hpp"
 #include "vfs_shim.hpp"
@@ -89,33 +90,7 @@ private:
     std::string path_;
 };
 
-// Standard output and standard error go to /dev/null for the length of the scope: the
-// library's trace lines are not part of the table.
-class Quiet {
-public:
-    Quiet() {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null < 0) return;
-        out_ = dup(STDOUT_FILENO);
-        err_ = dup(STDERR_FILENO);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        close(null);
-    }
-    ~Quiet() {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        if (out_ >= 0) dup2(out_, STDOUT_FILENO), close(out_);
-        if (err_ >= 0) dup2(err_, STDERR_FILENO), close(err_);
-    }
-    Quiet(const Quiet &) = delete;
-    Quiet &operator=(const Quiet &) = delete;
-
-private:
-    int out_ = -1, err_ = -1;
-};
+using bench::Quiet;
 
 // A small installation: DECT devices, in-home devices with doors, a phonebook of five entries
 // that handsets 1 to 3 share, calls of every type (new and read), app slots and accounts.
