@@ -1,8 +1,8 @@
 # Writes the linker version script that exports exactly the names of dectlia/exports.list.
-file(STRINGS "${LIST}" lines REGEX "^[A-Za-z_]")
+include("${CMAKE_CURRENT_LIST_DIR}/exported_names.cmake")
+dectlia_exported_names("${LIST}" names)
 set(body "{\n  global:\n")
-foreach(line IN LISTS lines)
-  string(REGEX MATCH "^[A-Za-z_0-9]+" name "${line}")
+foreach(name IN LISTS names)
   string(APPEND body "    ${name};\n")
 endforeach()
 string(APPEND body "  local:\n    *;\n};\n")

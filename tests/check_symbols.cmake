@@ -1,12 +1,8 @@
 cmake_minimum_required(VERSION 3.20)
 # The Debian symbols file of libdectlia1 names exactly the exported names of LIST, in its order,
 # each with the version it appeared in; the package build fails on any other change.
-file(STRINGS "${LIST}" lines REGEX "^[A-Za-z_]")
-set(listed "")
-foreach(line IN LISTS lines)
-  string(REGEX MATCH "^[A-Za-z_0-9]+" name "${line}")
-  list(APPEND listed "${name}")
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/exported_names.cmake")
+dectlia_exported_names("${LIST}" listed)
 file(STRINGS "${SYMBOLS}" symbols)
 list(POP_FRONT symbols header)
 if(NOT header STREQUAL "libdectlia.so.1 libdectlia1 #MINVER#")
