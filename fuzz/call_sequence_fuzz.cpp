@@ -27,22 +27,14 @@
 #include "dectlia.h"
 #include "fuzz_util.hpp"
 #include "ifdb_lia_pbook.hpp"
-#include "schema.hpp"
+#include "fuzz_db.hpp"
 
 namespace {
 
-std::string g_dir;
 std::string g_path;
 std::string g_template;  // the bytes of the installation every input starts from
 
 constexpr int kMaxCalls = 48;
-
-void remove_database() {
-    ifdb_liaDestroy();
-    unlink(g_path.c_str());
-    unlink((g_path + "-journal").c_str());
-    rmdir(g_dir.c_str());
-}
 
 // ---- plain SQL beside the library ------------------------------------------------------------
 
@@ -422,32 +414,21 @@ void check_always() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dectlia-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    g_dir = pattern;
-    g_path = g_dir + "/mgnt.db";
-    sqlite3 *db = nullptr;
-    FUZZ_CHECK(sqlite3_open(g_path.c_str(), &db) == SQLITE_OK);
-    FUZZ_CHECK(sqlite3_exec(db, dectlia::schema::kSql, nullptr, nullptr, nullptr) == SQLITE_OK);
-    FUZZ_CHECK(sqlite3_exec(db,
-                            "INSERT INTO tbl_pbook VALUES(1,'Meyer','Eva','0301234','','0171','12',NULL);"
-                            "INSERT INTO tbl_pbook VALUES(2,'adler','Jan','','0401','','1',NULL);"
-                            "INSERT INTO tbl_pbook VALUES(3,'Zander','','','','','2',NULL);"
-                            "INSERT INTO tbl_pbook VALUES(4,'Bauer','Max','','','','123',NULL);"
-                            "INSERT INTO tbl_pbook VALUES(5,'Meyer','Eva','','','','8',NULL);"
-                            "INSERT INTO tbl_clist VALUES(1,'1700000100','0301234','HS1',0,1);"
-                            "INSERT INTO tbl_clist VALUES(2,'1700000200','0401','HS2',1,2);"
-                            "INSERT INTO tbl_clist VALUES(3,'1700000300','f5','dontcare',0,4);"
-                            "INSERT INTO tbl_dectdev VALUES(1,'1','0011223344',1,'Mobilteil 1',1,1);"
-                            "INSERT INTO tbl_dectdev VALUES(2,'2','00AABBCCDD',2,'Küche',0,1);"
-                            "INSERT INTO tbl_inhomedev VALUES(1,'f5','DOOR','Hoftor','11','yes','yes','no');",
-                            nullptr, nullptr, nullptr) == SQLITE_OK);
-    sqlite3_close(db);
+    g_path = fuzz::make_database(
+        "INSERT INTO tbl_pbook VALUES(1,'Meyer','Eva','0301234','','0171','12',NULL);"
+        "INSERT INTO tbl_pbook VALUES(2,'adler','Jan','','0401','','1',NULL);"
+        "INSERT INTO tbl_pbook VALUES(3,'Zander','','','','','2',NULL);"
+        "INSERT INTO tbl_pbook VALUES(4,'Bauer','Max','','','','123',NULL);"
+        "INSERT INTO tbl_pbook VALUES(5,'Meyer','Eva','','','','8',NULL);"
+        "INSERT INTO tbl_clist VALUES(1,'1700000100','0301234','HS1',0,1);"
+        "INSERT INTO tbl_clist VALUES(2,'1700000200','0401','HS2',1,2);"
+        "INSERT INTO tbl_clist VALUES(3,'1700000300','f5','dontcare',0,4);"
+        "INSERT INTO tbl_dectdev VALUES(1,'1','0011223344',1,'Mobilteil 1',1,1);"
+        "INSERT INTO tbl_dectdev VALUES(2,'2','00AABBCCDD',2,'Küche',0,1);"
+        "INSERT INTO tbl_inhomedev VALUES(1,'f5','DOOR','Hoftor','11','yes','yes','no');");
     std::ifstream in(g_path, std::ios::binary);
     g_template.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     FUZZ_CHECK(!g_template.empty());
-    std::atexit(remove_database);
     return 0;
 }
 

@@ -13,11 +13,10 @@
 #include "dectlia.h"
 #include "fuzz_util.hpp"
 #include "ifdb_lia_pbook.hpp"
-#include "schema.hpp"
+#include "fuzz_db.hpp"
 
 namespace {
 
-std::string g_dir;
 
 int query_int(const char *sql) {
     sqlite3_stmt *stmt = nullptr;
@@ -26,13 +25,6 @@ int query_int(const char *sql) {
         value = sqlite3_column_int(stmt, 0);
     sqlite3_finalize(stmt);
     return value;
-}
-
-void remove_database() {
-    ifdb_liaDestroy();
-    unlink((g_dir + "/mgnt.db").c_str());
-    unlink((g_dir + "/mgnt.db-journal").c_str());
-    rmdir(g_dir.c_str());
 }
 
 constexpr const char *kRowsNoRequestMakes =
@@ -46,26 +38,15 @@ int g_tables = 0;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dectlia-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    g_dir = pattern;
-    const std::string path = g_dir + "/mgnt.db";
-    sqlite3 *db = nullptr;
-    FUZZ_CHECK(sqlite3_open(path.c_str(), &db) == SQLITE_OK);
-    FUZZ_CHECK(sqlite3_exec(db, dectlia::schema::kSql, nullptr, nullptr, nullptr) == SQLITE_OK);
-    FUZZ_CHECK(sqlite3_exec(db,
-                            "INSERT INTO tbl_pbook VALUES(NULL,'Meyer','Eva','0301234','','0171','12',NULL);"
-                            "INSERT INTO tbl_pbook VALUES(NULL,'adler','Jan','','0401','','1',NULL);"
-                            "INSERT INTO tbl_pbook VALUES(NULL,'Zander','','','','','2',NULL);"
-                            "INSERT INTO tbl_pbook VALUES(NULL,'Bauer','Max','','','','123',NULL);"
-                            "INSERT INTO tbl_pbook VALUES(NULL,'Kurz','Ida','','','','8',NULL);",
-                            nullptr, nullptr, nullptr) == SQLITE_OK);
-    sqlite3_close(db);
+    const std::string path = fuzz::make_database(
+        "INSERT INTO tbl_pbook VALUES(NULL,'Meyer','Eva','0301234','','0171','12',NULL);"
+        "INSERT INTO tbl_pbook VALUES(NULL,'adler','Jan','','0401','','1',NULL);"
+        "INSERT INTO tbl_pbook VALUES(NULL,'Zander','','','','','2',NULL);"
+        "INSERT INTO tbl_pbook VALUES(NULL,'Bauer','Max','','','','123',NULL);"
+        "INSERT INTO tbl_pbook VALUES(NULL,'Kurz','Ida','','','','8',NULL);");
     FUZZ_CHECK(ifdb_liaInitialize(path.c_str()) == 0);
     g_rows = query_int("SELECT count(*) FROM tbl_pbook");
     g_tables = query_int("SELECT count(*) FROM sqlite_master");
-    std::atexit(remove_database);
     return 0;
 }
 
