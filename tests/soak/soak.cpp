@@ -229,18 +229,26 @@ private:
         return true;
     }
 
-    // An office number for the entry at a position the handset was shown (the management side
-    // edits first names only); logged for the DECT side's own entries, whose only writer it is.
-    bool phonebook_update() {
-        const int h = handset();
+    // Reads the handset's first window, as a handset does before it edits, and picks one of the
+    // positions it showed: 0 when the handset has no entries, -1 when a call failed.
+    int shown_position(int h) {
         std::uint8_t count = 0;
-        if (ifdb_liaPBookEntryNumGet(h, &count) != 1) return false;
-        if (count == 0) return true;
+        if (ifdb_liaPBookEntryNumGet(h, &count) != 1) return -1;
+        if (count == 0) return 0;
         ListAccessParam read{};
         read.u8_StartIndex = 1;
         read.u8_EndIndex = 7;
         read.pu8_Data = buffer_.data();
-        if (ifdb_liaPBookEntryGet(h, &read) != 1) return false;
+        if (ifdb_liaPBookEntryGet(h, &read) != 1) return -1;
+        return 1 + pick(std::min<int>(count, 7));
+    }
+
+    // An office number for the entry at a position the handset was shown (the management side
+    // edits first names only); logged for the DECT side's own entries, whose only writer it is.
+    bool phonebook_update() {
+        const int h = handset();
+        const int position = shown_position(h);
+        if (position <= 0) return position == 0;
         const std::string office = "u" + std::to_string(++serial_);
         std::string request;
         request += static_cast<char>(20);
@@ -248,7 +256,7 @@ private:
         request += '\0';
         request += '\0';
         ListAccessParam p{};
-        p.u8_Position = static_cast<std::uint8_t>(1 + pick(std::min<int>(count, 7)));
+        p.u8_Position = static_cast<std::uint8_t>(position);
         p.pu8_Data = reinterpret_cast<std::uint8_t *>(request.data());
         const int id = _ifdb_EntryIdGet(h, p.u8_Position);
         // The management side may have deleted its entry since the read: the update then refuses.
@@ -263,15 +271,8 @@ private:
 
     bool phonebook_delete() {
         const int h = handset();
-        std::uint8_t count = 0;
-        if (ifdb_liaPBookEntryNumGet(h, &count) != 1) return false;
-        if (count == 0) return true;
-        ListAccessParam read{};
-        read.u8_StartIndex = 1;
-        read.u8_EndIndex = 7;
-        read.pu8_Data = buffer_.data();
-        if (ifdb_liaPBookEntryGet(h, &read) != 1) return false;
-        const int position = 1 + pick(std::min<int>(count, 7));
+        const int position = shown_position(h);
+        if (position <= 0) return position == 0;
         const int id = _ifdb_EntryIdGet(h, position);
         const std::string lname = text_of("SELECT LNAME FROM tbl_pbook WHERE ID=" + std::to_string(id));
         if (ifdb_liaPBookEntryDelete(h, position) != 1) return lname.rfind('D', 0) != 0;  // see the update
