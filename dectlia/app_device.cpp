@@ -11,6 +11,7 @@
 #include <span>
 
 #include "dectlia.h"
+#include "call_lock.hpp"
 #include "diag.hpp"
 #include "ifdb_lia.hpp"
 #include "inhome_device.hpp"
@@ -126,33 +127,45 @@ using namespace dectlia::app_device;
 
 extern "C" {
 
-DECTLIA_API int ifdb_liaAppdevNameGet(int n_Id, char *psz_Name) { return read_value("LNAME", n_Id, psz_Name); }
+DECTLIA_API int ifdb_liaAppdevNameGet(int n_Id, char *psz_Name) {
+    const CallLock lock;
+    return read_value("LNAME", n_Id, psz_Name);
+}
 
 DECTLIA_API int ifdb_liaAppdevPasswordGet(int n_Id, char *psz_Password) {
+    const CallLock lock;
     return read_value("PWD", n_Id, psz_Password);
 }
 
-DECTLIA_API int ifdb_liaAppdevNonceGet(int n_Id, char *psz_Nonce) { return read_value("NONCE", n_Id, psz_Nonce); }
+DECTLIA_API int ifdb_liaAppdevNonceGet(int n_Id, char *psz_Nonce) {
+    const CallLock lock;
+    return read_value("NONCE", n_Id, psz_Nonce);
+}
 
 DECTLIA_API int ifdb_liaAppdevSessionKeyGet(int n_Id, char *psz_SessionKey) {
+    const CallLock lock;
     return read_value("SESSIONKEY", n_Id, psz_SessionKey);
 }
 
 DECTLIA_API int ifdb_liaAppdevNonceSet(int n_Id, const char *psz_Nonce) {
+    const CallLock lock;
     return write_value(stmt::kSetNonce, n_Id, psz_Nonce);
 }
 
 DECTLIA_API int ifdb_liaAppdevSessionKeySet(int n_Id, const char *psz_SessionKey) {
+    const CallLock lock;
     return write_value(stmt::kSetSessionKey, n_Id, psz_SessionKey);
 }
 
 DECTLIA_API int ifdb_liaGetPwdForLastname(const char *psz_LoginName, char *psz_Password) {
+    const CallLock lock;
     if (psz_Password == nullptr) return 1;
     look_up(stmt::kPasswordByLogin, psz_LoginName, psz_Password);
     return psz_Password[0] != '\0' ? 0 : 1;
 }
 
 DECTLIA_API int ifdb_liaGetLnameForApp(const char *psz_SipLink, char *psz_LoginName) {
+    const CallLock lock;
     if (psz_LoginName == nullptr) return 1;
     const int rc = look_up(stmt::kLoginBySipLink, psz_SipLink, psz_LoginName);
     return (rc != SQLITE_OK || psz_LoginName[0] == '\0') ? 1 : 0;
@@ -160,9 +173,13 @@ DECTLIA_API int ifdb_liaGetLnameForApp(const char *psz_SipLink, char *psz_LoginN
 
 // One transaction: the slots are the old ones or the four default ones, never a mix.
 DECTLIA_API void ifdb_liaResetAppUserlist(void) {
+    const CallLock lock;
     sql::run_all(pdb_mgnt, stmt::kResetApps, list_read::noop_visitor, nullptr);
 }
 
-DECTLIA_API void ifdb_liaResetUserlist(void) { reset_users(); }
+DECTLIA_API void ifdb_liaResetUserlist(void) {
+    const CallLock lock;
+    reset_users();
+}
 
 }  // extern "C"

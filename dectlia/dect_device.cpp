@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "call_lock.hpp"
 #include "diag.hpp"
 #include "ifdb_lia.hpp"
 #include "list_read.hpp"
@@ -144,6 +145,7 @@ extern "C" {
 
 // Returns 0 when the device was added, else SQLite's result code (an existing ID is refused).
 DECTLIA_API int ifdb_liaAddDectDevEntry(int n_Id, const char *psz_Ipei, int n_Type, int n_Model) {
+    const CallLock lock;
     const std::string ext = std::to_string(n_Id);
     const std::string name = "$1 " + ext;
     return sql::run(pdb_mgnt, kInsertDevice,
@@ -154,24 +156,31 @@ DECTLIA_API int ifdb_liaAddDectDevEntry(int n_Id, const char *psz_Ipei, int n_Ty
 }
 
 DECTLIA_API int ifdb_liaDeleteDectDevEntry(int n_Id) {
+    const CallLock lock;
     return run(kDeleteDevice, {std::int64_t{n_Id}}) == SQLITE_OK ? 1 : 0;
 }
 
 DECTLIA_API int ifdb_liaDeleteDectDevEntryZombies(void) {
+    const CallLock lock;
     return run("delete from tbl_dectdev where STATUS=0") == SQLITE_OK ? 1 : 0;
 }
 
 DECTLIA_API int ifdb_liaDectDevEntryNumOf(void) {
+    const CallLock lock;
     int count = 0;
     run("select count(ID) from tbl_dectdev", {}, list_read::count_reader, &count);
     return count;
 }
 
-DECTLIA_API void ifdb_liaResetDECTDevicelist(void) { run("DELETE FROM tbl_dectdev"); }
+DECTLIA_API void ifdb_liaResetDECTDevicelist(void) {
+    const CallLock lock;
+    run("DELETE FROM tbl_dectdev");
+}
 
 // Returns 0 when the update ran, else SQLite's result code; a selector other than 32, 33 or 34
 // names no column, runs nothing and gives SQLITE_ERROR.
 DECTLIA_API int ifdb_liaUpdateDectDevEntry(int n_Id, int n_Field, const char *psz_Text) {
+    const CallLock lock;
     const char *statement = update_statement(n_Field);
     if (statement == nullptr) return SQLITE_ERROR;
     return run(statement, {sql::text(psz_Text), std::int64_t{n_Id}});
@@ -179,19 +188,25 @@ DECTLIA_API int ifdb_liaUpdateDectDevEntry(int n_Id, int n_Field, const char *ps
 
 // 0 when the update ran, else SQLite's result code: a status the file did not take (a lock
 // held past the busy timeout, a full disk) is not reported as set.
-DECTLIA_API int ifdb_liaDectDevStatusSetAll(int n_Status) { return run(kSetAllStatus, {std::int64_t{n_Status}}); }
+DECTLIA_API int ifdb_liaDectDevStatusSetAll(int n_Status) {
+    const CallLock lock;
+    return run(kSetAllStatus, {std::int64_t{n_Status}});
+}
 
 DECTLIA_API int ifdb_liaDectDevStatusSet(int n_Id, int n_Status) {
+    const CallLock lock;
     return run(kSetStatus, {std::int64_t{n_Status}, std::int64_t{n_Id}});
 }
 
 DECTLIA_API int ifdb_liaDectDevEntityGet(int n_Id, uint8_t *pu8_Buffer) {
+    const CallLock lock;
     pu8_Buffer[0] = 0xFF;
     run(kSelectDevice, {std::int64_t{n_Id}}, entity_visitor, pu8_Buffer);
     return 0;
 }
 
 DECTLIA_API int ifdb_liaInternalNameslistNumOf(int n_WithPhones) {
+    const CallLock lock;
     int count = 0;
     list_read::count_rows(kCountDevices, count);
     if (n_WithPhones != 0) list_read::count_rows(kCountPhones, count);
@@ -200,6 +215,7 @@ DECTLIA_API int ifdb_liaInternalNameslistNumOf(int n_WithPhones) {
 
 DECTLIA_API int ifdb_liaInternalNameslistReadByIndex(int n_Handset, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
                                                      int *pn_Count, int n_WithPhones) {
+    const CallLock lock;
     ifdb_ReadCursor cursor{n_Handset, pu8_Buffer, 0, n_First, n_Last, 1};
     if (read_devices(cursor) != SQLITE_OK) {
         *pn_Count = 0;
@@ -212,6 +228,7 @@ DECTLIA_API int ifdb_liaInternalNameslistReadByIndex(int n_Handset, int n_First,
 }
 
 DECTLIA_API int ifdb_liaInternalNameslistSearchById(int n_Id, int, uint8_t *pu8_Buffer, int, int *pn_Found) {
+    const CallLock lock;
     ifdb_ReadCursor cursor{n_Id, pu8_Buffer, 0, 0, 0, 1};
     const int rc = search_device(n_Id, cursor);
     *pn_Found = rc == SQLITE_OK ? cursor.n_Index - 1 : 0;

@@ -6,10 +6,23 @@
  * natural alignment, and a few exported tables and variables. Nothing else is exported.
  *
  * Use. Open the management database with ifdb_liaInitialize (or ifdb_liaOpenedDBGet) before
- * any list operation and close it with ifdb_liaDestroy. Call the library from one thread at a
- * time, and no phonebook function from inside a row callback of a walk in progress: the
- * connection, the callback result byte, the phonebook's cash views and row counter are
- * process-wide state.
+ * any list operation and close it with ifdb_liaDestroy. Call no phonebook function from inside
+ * a row callback of a walk in progress.
+ *
+ * Threads. Any thread may call the library. Every function that uses the connection or the
+ * library's state holds one process-wide lock for its whole call, so that calls from several
+ * threads take turns and each returns what it would return alone; the lock is re-entrant, so
+ * that a row callback may call the library on its own thread. The functions that touch no state
+ * take no lock: the field-record, text and DECT decoder functions, the row callbacks that only
+ * copy a row into the caller's buffer (_ifdb_CallbackFuncRetValueGet, _if_db_get_value_cb,
+ * _ifdb_CallbackFuncInhomeDevGet, _ifdb_CallbackFuncInhomeDevOrigGet), _ifdb_StringMerge,
+ * ifdb_liaTableNameGet, the placeholders and the self-test's printers and request builders.
+ * What the calls share is the process's, as before: the one connection pdb_mgnt, the callback
+ * result byte, each handset's cash view (st_liaCashView, pst_CurCashView: the view of the
+ * handset served last, by whichever thread), the phonebook's row counter and the text
+ * _ifdb_liaPBookFromHSCreate returns (valid until the next phonebook call of any thread). A
+ * host that runs statements of its own on pdb_mgnt runs them through _ifdb_liaSQLCommandExec,
+ * which takes the lock; a row callback waits for no other thread that calls the library.
  *
  * Ownership. Texts and buffers passed in stay the caller's; the library uses them during the
  * call only. It allocates only what these hand over, to be released with free():

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "call_lock.hpp"
+
 extern "C" {
 const char *const psz_TABLE[5] = {"tbl_user", "tbl_clist", "tbl_pbook", "tbl_inhomedev", "tbl_dectdev"};
 }
@@ -113,25 +115,42 @@ using namespace dectlia;
 extern "C" {
 
 DECTLIA_API int ifdb_liaInitialize(const char *psz_DbPath) {
+    const CallLock lock;
     return sql::Connection::library().open(psz_DbPath) ? 0 : -1;
 }
 
-DECTLIA_API struct sqlite3 *ifdb_liaOpenedDBGet(void) { return core::opened_connection(); }
+DECTLIA_API struct sqlite3 *ifdb_liaOpenedDBGet(void) {
+    const CallLock lock;
+    return core::opened_connection();
+}
 
-DECTLIA_API void ifdb_liaDestroy(void) { sql::Connection::library().close(); }
+DECTLIA_API void ifdb_liaDestroy(void) {
+    const CallLock lock;
+    sql::Connection::library().close();
+}
 
 DECTLIA_API int _ifdb_liaSQLCommandExec(const char *psz_SqlCmd, ifdb_RowCallback pfn_Callback, void *pv_Arg) {
+    const CallLock lock;
     // The host's texts are prepared per call: the kept statements are the library's own.
     if (pdb_mgnt == nullptr) return 0;
     return core::exec_result(sql::run_host_text(pdb_mgnt, psz_SqlCmd ? std::string_view(psz_SqlCmd) : std::string_view(),
                                            sql::Params{}, pfn_Callback, pv_Arg));
 }
 
-DECTLIA_API void _ifdb_SqlCallbackRetValueSet(uint8_t u8_Value) { core::set_callback_byte(u8_Value); }
+DECTLIA_API void _ifdb_SqlCallbackRetValueSet(uint8_t u8_Value) {
+    const CallLock lock;
+    core::set_callback_byte(u8_Value);
+}
 
-DECTLIA_API uint8_t _ifdb_SqlCallbackRetValueGet(void) { return core::callback_byte(); }
+DECTLIA_API uint8_t _ifdb_SqlCallbackRetValueGet(void) {
+    const CallLock lock;
+    return core::callback_byte();
+}
 
-DECTLIA_API void _ifdb_SqlCallbackRetValueReset(void) { core::reset_callback_byte(); }
+DECTLIA_API void _ifdb_SqlCallbackRetValueReset(void) {
+    const CallLock lock;
+    core::reset_callback_byte();
+}
 
 // Callers outside the library size the destination for the longest value of their statement.
 DECTLIA_API int _ifdb_CallbackFuncRetValueGet(void *pv_Dest, int n_Columns, char **ppsz_Values, char **) {
@@ -140,13 +159,22 @@ DECTLIA_API int _ifdb_CallbackFuncRetValueGet(void *pv_Dest, int n_Columns, char
     return 0;
 }
 
-DECTLIA_API int _ifdb_liaLastInsertIdGet(int n_TableIndex) { return core::last_insert_id(n_TableIndex); }
+DECTLIA_API int _ifdb_liaLastInsertIdGet(int n_TableIndex) {
+    const CallLock lock;
+    return core::last_insert_id(n_TableIndex);
+}
 
 DECTLIA_API const char *ifdb_liaTableNameGet(unsigned int u32_TableIndex) { return core::table_name(u32_TableIndex); }
 
-DECTLIA_API void ifdb_liaResetPhonebooks(void) { core::command_exec("DELETE FROM tbl_pbook"); }
+DECTLIA_API void ifdb_liaResetPhonebooks(void) {
+    const CallLock lock;
+    core::command_exec("DELETE FROM tbl_pbook");
+}
 
-DECTLIA_API void ifdb_liaResetCallerlist(void) { core::command_exec("DELETE FROM tbl_clist"); }
+DECTLIA_API void ifdb_liaResetCallerlist(void) {
+    const CallLock lock;
+    core::command_exec("DELETE FROM tbl_clist");
+}
 
 DECTLIA_API void ifdb_liaEntryAdd(uintptr_t, uintptr_t) {}
 

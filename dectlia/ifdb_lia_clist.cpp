@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "call_lock.hpp"
 #include "inhome_device.hpp"
 #include "list_read.hpp"
 #include "ifdb_lia.hpp"
@@ -445,45 +446,62 @@ constexpr const char *kReadMissedDoor = "select * from tbl_clist where TYPE=\"4\
 extern "C" {
 
 DECTLIA_API int ifdb_liaAddCallerListEntry(const st_liaCallerListEntry *pst_Entry) {
+    const CallLock lock;
     return pst_Entry != nullptr ? clist::add(*pst_Entry) : 0;
 }
 
-DECTLIA_API int ifdb_liaCallerListEntryNumGet(int n_ListId) { return clist::entry_count(n_ListId); }
+DECTLIA_API int ifdb_liaCallerListEntryNumGet(int n_ListId) {
+    const CallLock lock;
+    return clist::entry_count(n_ListId);
+}
 
 DECTLIA_API int ifdb_liaDeleteCallerListEntry(int n_Position, int n_ListType) {
+    const CallLock lock;
     return clist::delete_entry(n_Position, n_ListType);
 }
 
-DECTLIA_API int ifdb_liaDeleteCallerListAll(int n_ListType) { return clist::delete_all(n_ListType); }
+DECTLIA_API int ifdb_liaDeleteCallerListAll(int n_ListType) {
+    const CallLock lock;
+    return clist::delete_all(n_ListType);
+}
 
-DECTLIA_API int _ifdb_liaCallerlistReorganize(void) { return clist::reorganize(); }
+DECTLIA_API int _ifdb_liaCallerlistReorganize(void) {
+    const CallLock lock;
+    return clist::reorganize();
+}
 
 DECTLIA_API int ifdb_liaAllCallslistReadByIndex(int, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
                                                 int *pn_Count) {
+    const CallLock lock;
     return clist::read(kReadAll, n_First, n_Last, pu8_Buffer, pn_Count);
 }
 
 DECTLIA_API int ifdb_liaMissedCallslistReadByIndex(int, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
                                                    int *pn_Count) {
+    const CallLock lock;
     return clist::read(kReadMissed, n_First, n_Last, pu8_Buffer, pn_Count);
 }
 
 DECTLIA_API int ifdb_liaOutgoingCallslistReadByIndex(int, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
                                                      int *pn_Count) {
+    const CallLock lock;
     return clist::read(kReadOutgoing, n_First, n_Last, pu8_Buffer, pn_Count);
 }
 
 DECTLIA_API int ifdb_liaAcceptedCallslistReadByIndex(int, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
                                                      int *pn_Count) {
+    const CallLock lock;
     return clist::read(kReadAccepted, n_First, n_Last, pu8_Buffer, pn_Count);
 }
 
 DECTLIA_API int ifdb_liaMissedDoorCallslistReadByIndex(int, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
                                                        int *pn_Count) {
+    const CallLock lock;
     return clist::read(kReadMissedDoor, n_First, n_Last, pu8_Buffer, pn_Count);
 }
 
 DECTLIA_API int ifdb_liaSearchLastname(const char *psz_Number, char *psz_Name, int *pn_FieldId) {
+    const CallLock lock;
     return clist::search_last_name(psz_Number, psz_Name, pn_FieldId);
 }
 

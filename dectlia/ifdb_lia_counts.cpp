@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "call_lock.hpp"
 #include "ifdb_lia.hpp"
 #include "ifdb_lia_clist.hpp"
 #include "ifdb_lia_pbook.hpp"
@@ -34,6 +35,7 @@ extern "C" {
 
 // The count byte cannot hold more than 255: 255 stands for "255 or more".
 DECTLIA_API int ifdb_liaEntryNumOfTableGet(unsigned int u32_TableIndex, int n_Handset, uint8_t *pu8_Count) {
+    const CallLock lock;
     bool ok = false;
     const int count = core::table_count(u32_TableIndex, n_Handset, ok);
     if (u32_TableIndex > IFDB_TABLE_DECTDEV) return 0;  // "Invalid table": the count byte stays as it was
@@ -43,12 +45,14 @@ DECTLIA_API int ifdb_liaEntryNumOfTableGet(unsigned int u32_TableIndex, int n_Ha
 }
 
 DECTLIA_API int ifdb_liaEntryNumOfList(int n_TableIndex, int n_Handset) {
+    const CallLock lock;
     bool ok = false;
     const int count = core::table_count(static_cast<unsigned int>(n_TableIndex), n_Handset, ok);
     return ok ? count : 0;
 }
 
 DECTLIA_API int ifdb_liaCListNumGet(unsigned int u32_ListId) {
+    const CallLock lock;
     if (u32_ListId < 1 || u32_ListId > CLIST_LIST_ALL) return 0;
     return clist::entry_count(static_cast<int>(u32_ListId));
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "call_lock.hpp"
 #include "ifdb_lia.hpp"
 
 extern "C" {
@@ -470,34 +471,54 @@ using namespace dectlia;
 
 extern "C" {
 
-DECTLIA_API int ifdb_liaPBookOpen(int n_Handset, uint8_t *pu8_Count) { return pbook::open(n_Handset, pu8_Count); }
+DECTLIA_API int ifdb_liaPBookOpen(int n_Handset, uint8_t *pu8_Count) {
+    const CallLock lock;
+    return pbook::open(n_Handset, pu8_Count);
+}
 
 DECTLIA_API int ifdb_liaPBookEntryNumGet(int n_Handset, uint8_t *pu8_Count) {
+    const CallLock lock;
     return pbook::entry_count_byte(n_Handset, pu8_Count);
 }
 
-DECTLIA_API int ifdb_liaPBookEntryTotalNumGet(uint8_t *pu8_Total) { return pbook::total_count(pu8_Total); }
+DECTLIA_API int ifdb_liaPBookEntryTotalNumGet(uint8_t *pu8_Total) {
+    const CallLock lock;
+    return pbook::total_count(pu8_Total);
+}
 
-DECTLIA_API LiaCashView *_ifdb_liaCurHSCashViewGet(int n_Handset) { return pbook::view_of(n_Handset); }
+DECTLIA_API LiaCashView *_ifdb_liaCurHSCashViewGet(int n_Handset) {
+    const CallLock lock;
+    return pbook::view_of(n_Handset);
+}
 
-DECTLIA_API void _ifdb_liaPrintCashView(void) { pbook::print_current_view(); }
+DECTLIA_API void _ifdb_liaPrintCashView(void) {
+    const CallLock lock;
+    pbook::print_current_view();
+}
 
 DECTLIA_API char *_ifdb_liaPBookFromHSCreate(int n_Handset, const char *psz_Column) {
+    const CallLock lock;
     pbook::build_subquery(n_Handset, psz_Column != nullptr ? psz_Column : psz_PBookFields[PB_ID]);
     return pbook::g_state.sz_PBookFromHS.data();
 }
 
 DECTLIA_API int _ifdb_PositionIndexGet(int n_Handset, int n_EntryId) {
+    const CallLock lock;
     return pbook::position_of(n_Handset, n_EntryId);
 }
 
-DECTLIA_API int _ifdb_EntryIdGet(int n_Handset, int n_Position) { return pbook::entry_id_at(n_Handset, n_Position); }
+DECTLIA_API int _ifdb_EntryIdGet(int n_Handset, int n_Position) {
+    const CallLock lock;
+    return pbook::entry_id_at(n_Handset, n_Position);
+}
 
 DECTLIA_API int _ifdb_CallbackFuncPosIndexGet(void *pv_Arg, int n_Columns, char **ppsz_Values, char **ppsz_Names) {
+    const CallLock lock;
     return pbook::position_visitor(pv_Arg, n_Columns, ppsz_Values, ppsz_Names);
 }
 
 DECTLIA_API int _ifdb_CallbackFuncEntryIndexGet(void *pv_Arg, int, char **, char **) {
+    const CallLock lock;
     if (pbook::count_row() == *static_cast<const int *>(pv_Arg)) {
         core::set_callback_byte(IFDB_SQL_WALK_DONE);
         return IFDB_SQL_WALK_DONE;
@@ -506,10 +527,12 @@ DECTLIA_API int _ifdb_CallbackFuncEntryIndexGet(void *pv_Arg, int, char **, char
 }
 
 DECTLIA_API int ifdb_liaPBookEntryGet(int n_Handset, ListAccessParam *param_listaccess) {
+    const CallLock lock;
     return param_listaccess != nullptr ? pbook::entry_get(n_Handset, *param_listaccess) : 0;
 }
 
 DECTLIA_API int _ifdb_CallbackPBookEntryGet(void *pv_Arg, int n_Columns, char **ppsz_Values, char **) {
+    const CallLock lock;
     auto *param = static_cast<ListAccessParam *>(pv_Arg);
     auto column = [&](int i) { return sql::column_text(n_Columns, ppsz_Values, i); };
     const int position = pbook::count_row();
@@ -531,6 +554,7 @@ DECTLIA_API int _ifdb_CallbackPBookEntryGet(void *pv_Arg, int n_Columns, char **
 }
 
 DECTLIA_API int ifdb_liaPBookEntryBeginningWithLetterSearch(int n_Handset, ListAccessParam *param_listaccess) {
+    const CallLock lock;
     return param_listaccess != nullptr ? pbook::letter_search(n_Handset, *param_listaccess) : 0;
 }
 

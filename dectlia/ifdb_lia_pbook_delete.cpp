@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "call_lock.hpp"
 #include "ifdb_lia.hpp"
 #include "ifdb_lia_pbook.hpp"
 
@@ -134,21 +135,28 @@ using namespace dectlia;
 extern "C" {
 
 DECTLIA_API int ifdb_liaPBookEntryDelete(int n_Handset, int n_Position) {
+    const CallLock lock;
     return pbook::entry_delete(n_Handset, n_Position);
 }
 
 DECTLIA_API int _ifdb_CallbackAccRightCounterUpdate(void *, int n_Columns, char **ppsz_Values, char **) {
+    const CallLock lock;
     pbook::store_reference_count(sql::column_text(n_Columns, ppsz_Values, 0));
     return 0;
 }
 
 DECTLIA_API int _ifdb_liaAccessRightRemove(int n_Handset, int n_EntryId) {
+    const CallLock lock;
     return pbook::access_right_remove(n_Handset, n_EntryId);
 }
 
-DECTLIA_API int ifdb_liaPBookDelete(int n_Handset) { return pbook::phonebook_delete(n_Handset); }
+DECTLIA_API int ifdb_liaPBookDelete(int n_Handset) {
+    const CallLock lock;
+    return pbook::phonebook_delete(n_Handset);
+}
 
 DECTLIA_API int _ifdb_CallbackPbookDelete(void *pv_List, int n_Columns, char **ppsz_Values, char **) {
+    const CallLock lock;
     const uint8_t id = pbook::slot_id(core::to_int(sql::column_text(n_Columns, ppsz_Values, PB_ID)));
     const bool shared = std::strlen(sql::column_text(n_Columns, ppsz_Values, PB_ACCESS_RIGHT)) > 1;
     pbook::store_at_row(pv_List, static_cast<uint16_t>(id << 8 | (shared ? 1 : 0)));

@@ -18,6 +18,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "call_lock.hpp"
 #include "ifdb_lia.hpp"
 #include "ifdb_lia_pbook.hpp"
 
@@ -399,18 +400,22 @@ using namespace dectlia;
 extern "C" {
 
 DECTLIA_API void ifdb_liaPBookEntryAdd(int n_Handset, ListAccessParam *param_listaccess) {
+    const CallLock lock;
     pbook::entry_add(n_Handset, param_listaccess);
 }
 
 DECTLIA_API char *_ifdb_PBookEntryInsert(const st_PBookEntryRecord *pst_Entry) {
+    const CallLock lock;
     return pbook::insert_statement(pst_Entry);
 }
 
 DECTLIA_API int ifdb_liaPBookEntryUpdate(int n_Handset, ListAccessParam *param_listaccess) {
+    const CallLock lock;
     return param_listaccess != nullptr ? pbook::entry_update(n_Handset, *param_listaccess) : 0;
 }
 
 DECTLIA_API int _ifdb_PBookEntryCopy(int, const char *psz_AccRights, int n_EntryId) {
+    const CallLock lock;
     return pbook::share_entry(n_EntryId, psz_AccRights, 0);
 }
 
@@ -419,19 +424,23 @@ DECTLIA_API int _ifdb_StringMerge(char *psz_Target, const char *psz_Source, int 
 }
 
 DECTLIA_API void ifdb_liaPBookCopy(int n_Handset, ListAccessParam *param_listaccess) {
+    const CallLock lock;
     if (param_listaccess != nullptr) pbook::phonebook_copy(n_Handset, *param_listaccess);
 }
 
 DECTLIA_API int _ifdb_CallbackFuncEntryIdsGet(void *pv_List, int n_Columns, char **ppsz_Values, char **) {
+    const CallLock lock;
     pbook::store_at_row(pv_List, pbook::slot_id(core::to_int(sql::column_text(n_Columns, ppsz_Values, 0))));
     return 0;
 }
 
 DECTLIA_API void ifdb_liaPBookUpdate(int n_Handset, ListAccessParam *param_listaccess) {
+    const CallLock lock;
     if (param_listaccess != nullptr) pbook::phonebook_share(n_Handset, *param_listaccess);
 }
 
 DECTLIA_API int _ifdb_PBookAccessRightUpdate(int n_Handset, const char *psz_AccRights) {
+    const CallLock lock;
     return pbook::share_all(n_Handset, psz_AccRights);
 }
 

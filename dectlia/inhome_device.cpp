@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "call_lock.hpp"
 #include "diag.hpp"
 #include "ifdb_lia.hpp"
 #include "inhome_device.hpp"
@@ -195,50 +196,67 @@ using namespace dectlia::inhome_device;
 
 extern "C" {
 
-DECTLIA_API int ifdb_liaInhomelistNumOf(void) { return count({stmt::kCountScreen}); }
+DECTLIA_API int ifdb_liaInhomelistNumOf(void) {
+    const CallLock lock;
+    return count({stmt::kCountScreen});
+}
 
 DECTLIA_API int ifdb_liaInhomelistReadByIndex(int n_Handset, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
                                               int *pn_Count) {
+    const CallLock lock;
     return read_list(stmt::kReadScreen, n_Handset, n_First, n_Last, pu8_Buffer, pn_Count);
 }
 
 DECTLIA_API int ifdb_liaInhomeDoorlistNumOf(int n_Selector) {
+    const CallLock lock;
     return count({n_Selector == 1 ? stmt::kCountDoorsWithLast : stmt::kCountDoors});
 }
 
 DECTLIA_API int ifdb_liaInhomeDoorlistReadByIndex(int n_Handset, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
                                                   int *pn_Count, int n_Selector) {
+    const CallLock lock;
     return read_list(n_Selector == 1 ? stmt::kReadDoorsWithLast : stmt::kReadDoors, n_Handset, n_First, n_Last,
                      pu8_Buffer, pn_Count);
 }
 
-DECTLIA_API int ifdb_liaInhomeCameralistNumOf(void) { return count({stmt::kCountCameras}); }
+DECTLIA_API int ifdb_liaInhomeCameralistNumOf(void) {
+    const CallLock lock;
+    return count({stmt::kCountCameras});
+}
 
 DECTLIA_API int ifdb_liaInhomeCameralistReadByIndex(int n_Handset, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
                                                     int *pn_Count) {
+    const CallLock lock;
     return read_list(stmt::kReadCameras, n_Handset, n_First, n_Last, pu8_Buffer, pn_Count);
 }
 
 DECTLIA_API int ifdb_liaInhomeSwitchlistNumOf(int n_Selector) {
+    const CallLock lock;
     if (n_Selector == 1) return count({stmt::kCountSwitches, stmt::kCountLights});
     return count({stmt::kCountSwitches});
 }
 
 DECTLIA_API int ifdb_liaInhomeSwitchlistReadByIndex(int n_Handset, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
                                                     int *pn_Count, int n_Selector) {
+    const CallLock lock;
     return read_list(n_Selector == 1 ? stmt::kReadSwitchesAndLights : stmt::kReadSwitches, n_Handset, n_First, n_Last,
                      pu8_Buffer, pn_Count);
 }
 
 DECTLIA_API st_InhomeDevContainer ifdb_liaSSSInhomeDoorListReadByIndex(int n_Selector) {
+    const CallLock lock;
     diag::trace("get doorlist");
     return app_list(n_Selector == 1 ? stmt::kAppDoorsWithLast : stmt::kAppDoors);
 }
 
-DECTLIA_API st_InhomeDevContainer ifdb_liaSSSInhomeCameraListReadByIndex(void) { return app_list(stmt::kAppCameras); }
+DECTLIA_API st_InhomeDevContainer ifdb_liaSSSInhomeCameraListReadByIndex(void) {
+    const CallLock lock;
+    return app_list(stmt::kAppCameras);
+}
 
 // Adds the devices with the extension after the entries already counted.
 DECTLIA_API int ifdb_inhomedevReadByExt(const char *psz_Ext, st_InhomeDevContainer *pst_Container) {
+    const CallLock lock;
     if (pst_Container == nullptr) {
         diag::trace("pst_Container = NULL!\n");
         return 0;
@@ -254,6 +272,7 @@ DECTLIA_API int ifdb_inhomedevReadByExt(const char *psz_Ext, st_InhomeDevContain
 // The ID is read as a whole number, so that last doors with IDs of three digits and more are
 // found as well; several last doors give the last one delivered.
 DECTLIA_API int ifdb_liaLastDoorGet(void) {
+    const CallLock lock;
     char value[kIdBuffer] = {};
     if (sql::run(pdb_mgnt, stmt::kLastDoor, {}, id_value, value).rc != SQLITE_OK) return 0;
     if (value[0] == '\0') return 0;
@@ -261,10 +280,12 @@ DECTLIA_API int ifdb_liaLastDoorGet(void) {
 }
 
 DECTLIA_API int ifdb_liaSearchDoorname(const char *psz_Ext, char *psz_Name) {
+    const CallLock lock;
     return inhome_device::search_door_name(psz_Ext, psz_Name);
 }
 
 DECTLIA_API void ifdb_liaInhomeDoorDevRead(uint8_t *pu8_Buffer, int, int *pn_Count) {
+    const CallLock lock;
     ifdb_ReadCursor cursor{0, pu8_Buffer, 0, 0, 0, 0};
     core::command_exec(stmt::kDoorDevices, {}, door_long, &cursor);
     *pn_Count = cursor.n_Index;
@@ -273,6 +294,7 @@ DECTLIA_API void ifdb_liaInhomeDoorDevRead(uint8_t *pu8_Buffer, int, int *pn_Cou
 // One transaction: a failure of the database or a crash in the middle leaves the installation
 // there was, never one without devices; a default row that is refused is left out.
 DECTLIA_API void ifdb_liaResetInhomeDevicelist(void) {
+    const CallLock lock;
     sql::run_all(pdb_mgnt, stmt::kReset, list_read::noop_visitor, nullptr);
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dectlia.h"
+#include "call_lock.hpp"
 #include "diag.hpp"
 #include "ifdb_lia.hpp"
 #include "ifdb_lia_pbook.hpp"
@@ -331,34 +332,54 @@ using namespace dectlia;
 extern "C" {
 
 DECTLIA_API void lia_TestDBStart(void) {
+    const CallLock lock;
     if (selftest::u8_Started != 0) return;
     selftest::u8_Started = 1;
     selftest::run_script();
 }
 
-DECTLIA_API void lia_TestTotalNumGet(void) { selftest::total_num_get(); }
+DECTLIA_API void lia_TestTotalNumGet(void) {
+    const CallLock lock;
+    selftest::total_num_get();
+}
 
-DECTLIA_API int lia_TestOpenHandset(int n_Handset) { return selftest::open_handset(n_Handset); }
+DECTLIA_API int lia_TestOpenHandset(int n_Handset) {
+    const CallLock lock;
+    return selftest::open_handset(n_Handset);
+}
 
-DECTLIA_API int lia_TestHandsetEntryNumGet(int n_Handset) { return selftest::handset_entry_num_get(n_Handset); }
+DECTLIA_API int lia_TestHandsetEntryNumGet(int n_Handset) {
+    const CallLock lock;
+    return selftest::handset_entry_num_get(n_Handset);
+}
 
 DECTLIA_API void lia_TestEntryDataGet(int n_Handset, int n_First, int n_Last) {
+    const CallLock lock;
     selftest::entry_data_get(n_Handset, n_First, n_Last);
 }
 
 DECTLIA_API void lia_TestEntryUpdate(int n_Handset, int n_Position, int n_Sample) {
+    const CallLock lock;
     selftest::entry_update(n_Handset, n_Position, n_Sample);
 }
 
 DECTLIA_API void lia_TestEntryCopy(int n_Handset, int n_Target, int n_EntryId) {
+    const CallLock lock;
     selftest::entry_copy(n_Handset, n_Target, n_EntryId);
 }
 
-DECTLIA_API void lia_TestEntryDelete(int n_Handset, int n_Position) { selftest::entry_delete(n_Handset, n_Position); }
+DECTLIA_API void lia_TestEntryDelete(int n_Handset, int n_Position) {
+    const CallLock lock;
+    selftest::entry_delete(n_Handset, n_Position);
+}
 
-DECTLIA_API void lia_TestEntryAdd(int n_Handset, int n_Sample) { selftest::entry_add(n_Handset, n_Sample); }
+DECTLIA_API void lia_TestEntryAdd(int n_Handset, int n_Sample) {
+    const CallLock lock;
+    selftest::entry_add(n_Handset, n_Sample);
+}
 
 DECTLIA_API void lia_TestEntryWithBeginningLetterSearch(int n_Handset, const char *psz_Letter) {
+    const CallLock lock;
     selftest::letter_search(n_Handset, psz_Letter);
 }
 

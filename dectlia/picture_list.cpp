@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "dectlia.h"
+#include "call_lock.hpp"
 #include "diag.hpp"
 #include "ifdb_lia.hpp"
 #include "list_read.hpp"
@@ -135,9 +136,13 @@ using namespace dectlia;
 
 extern "C" {
 
-DECTLIA_API int ifdb_liaImagelistNumOf(void) { return picture_list::count(); }
+DECTLIA_API int ifdb_liaImagelistNumOf(void) {
+    const CallLock lock;
+    return picture_list::count();
+}
 
 DECTLIA_API int ifdb_liaImagelistReadByIndex(int, int n_First, int n_Last, uint8_t *pu8_Buffer, int, int *pn_Count) {
+    const CallLock lock;
     return picture_list::read(n_First, n_Last, pu8_Buffer, pn_Count);
 }
 
