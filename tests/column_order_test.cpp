@@ -4,9 +4,10 @@
 // read needs fails that read (no record; through the executor one "Error:" line naming the
 // column) and leaves the reads that do without it as they were.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
-#include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,46 +102,54 @@ std::vector<Column> without(const Table &table, const std::string &missing) {
     return columns;
 }
 
-// The rows of every database of these tests, by column name (SQL literals); the IDs are given.
-using Row = std::vector<std::pair<std::string, std::string>>;
+// The rows of every database of these tests: per table the columns named and each row's values
+// (SQL literals); the IDs are given.
+struct Rows {
+    std::vector<std::string> columns;
+    std::vector<std::vector<std::string>> values;
+};
 
-const std::map<std::string, std::vector<Row>> kRows = {
+const std::map<std::string, Rows> kRows = {
     {"tbl_clist",
-     {
-         {{"ID", "1"}, {"TDATE", "'1425560853'"}, {"CALLERID", "'0301111'"}, {"DEVICE", "''"}, {"VALIDITY", "0"}, {"TYPE", "1"}},
-         {{"ID", "2"}, {"TDATE", "'1425560913'"}, {"CALLERID", "'0302222'"}, {"DEVICE", "''"}, {"VALIDITY", "1"}, {"TYPE", "2"}},
-         {{"ID", "3"}, {"TDATE", "'1425560973'"}, {"CALLERID", "'0170333'"}, {"DEVICE", "''"}, {"VALIDITY", "0"}, {"TYPE", "3"}},
-         {{"ID", "4"}, {"TDATE", "'1425561033'"}, {"CALLERID", "'f33'"}, {"DEVICE", "'dontcare'"}, {"VALIDITY", "0"}, {"TYPE", "4"}},
-         {{"ID", "5"}, {"TDATE", "'1425561093'"}, {"CALLERID", "'f99'"}, {"DEVICE", "'Hoftür'"}, {"VALIDITY", "0"}, {"TYPE", "4"}},
-         {{"ID", "6"}, {"TDATE", "'1425561153'"}, {"CALLERID", "'0309999'"}, {"DEVICE", "''"}, {"VALIDITY", "0"}, {"TYPE", "5"}},
-         {{"ID", "7"}, {"TDATE", "'1425561213'"}, {"CALLERID", "'0301111'"}, {"DEVICE", "''"}, {"VALIDITY", "0"}, {"TYPE", "1"}},
-     }},
+     {{"ID", "TDATE", "CALLERID", "DEVICE", "VALIDITY", "TYPE"},
+      {
+          {"1", "'1425560853'", "'0301111'", "''", "0", "1"},
+          {"2", "'1425560913'", "'0302222'", "''", "1", "2"},
+          {"3", "'1425560973'", "'0170333'", "''", "0", "3"},
+          {"4", "'1425561033'", "'f33'", "'dontcare'", "0", "4"},
+          {"5", "'1425561093'", "'f99'", "'Hoftür'", "0", "4"},
+          {"6", "'1425561153'", "'0309999'", "''", "0", "5"},
+          {"7", "'1425561213'", "'0301111'", "''", "0", "1"},
+      }}},
     {"tbl_pbook",
-     {
-         {{"ID", "1"}, {"LNAME", "'Adam'"}, {"FNAME", "'Anna'"}, {"HOME", "'0301111'"}, {"OFFICE", "''"}, {"MOBILE", "''"}, {"ACCRIGHTS", "'1'"}, {"ATTRIBUTE", "'a'"}},
-         {{"ID", "2"}, {"LNAME", "'Meyer'"}, {"FNAME", "'Max'"}, {"HOME", "''"}, {"OFFICE", "'0302222'"}, {"MOBILE", "''"}, {"ACCRIGHTS", "'12'"}, {"ATTRIBUTE", "'b'"}},
-         {{"ID", "3"}, {"LNAME", "'miller'"}, {"FNAME", "'Mia'"}, {"HOME", "''"}, {"OFFICE", "''"}, {"MOBILE", "'0170333'"}, {"ACCRIGHTS", "'1'"}, {"ATTRIBUTE", "NULL"}},
-         {{"ID", "4"}, {"LNAME", "'Xu'"}, {"FNAME", "'Xi'"}, {"HOME", "'0304444'"}, {"OFFICE", "NULL"}, {"MOBILE", "''"}, {"ACCRIGHTS", "'2'"}, {"ATTRIBUTE", "'c'"}},
-         {{"ID", "5"}, {"LNAME", "'Berg-Schwarzenberger'"}, {"FNAME", "'Bertha'"}, {"HOME", "'030123456789012345678'"}, {"OFFICE", "''"}, {"MOBILE", "'0175'"}, {"ACCRIGHTS", "'13'"}, {"ATTRIBUTE", "'d'"}},
-         {{"ID", "6"}, {"LNAME", "'adler'"}, {"FNAME", "'Al'"}, {"HOME", "''"}, {"OFFICE", "''"}, {"MOBILE", "''"}, {"ACCRIGHTS", "'1'"}, {"ATTRIBUTE", "'e'"}},
-     }},
+     {{"ID", "LNAME", "FNAME", "HOME", "OFFICE", "MOBILE", "ACCRIGHTS", "ATTRIBUTE"},
+      {
+          {"1", "'Adam'", "'Anna'", "'0301111'", "''", "''", "'1'", "'a'"},
+          {"2", "'Meyer'", "'Max'", "''", "'0302222'", "''", "'12'", "'b'"},
+          {"3", "'miller'", "'Mia'", "''", "''", "'0170333'", "'1'", "NULL"},
+          {"4", "'Xu'", "'Xi'", "'0304444'", "NULL", "''", "'2'", "'c'"},
+          {"5", "'Berg-Schwarzenberger'", "'Bertha'", "'030123456789012345678'", "''", "'0175'", "'13'", "'d'"},
+          {"6", "'adler'", "'Al'", "''", "''", "''", "'1'", "'e'"},
+      }}},
     {"tbl_inhomedev",
-     {
-         {{"ID", "1"}, {"EXT", "'f33'"}, {"KINDOF", "'DOOR'"}, {"NAME", "'Eingangstür (v)'"}, {"CALLCODE", "'d1'"}, {"SCOPESCREEN", "'yes'"}, {"APPSCREEN", "'yes'"}, {"CAMERA", "'yes'"}},
-         {{"ID", "2"}, {"EXT", "'f4'"}, {"KINDOF", "'DOOR'"}, {"NAME", "'Hoftür'"}, {"CALLCODE", "'d2'"}, {"SCOPESCREEN", "'yes'"}, {"APPSCREEN", "'yes'"}, {"CAMERA", "'yes'"}},
-         {{"ID", "3"}, {"EXT", "'f5'"}, {"KINDOF", "'DOOR'"}, {"NAME", "'Garage Seiteneingang hinten'"}, {"CALLCODE", "'d3'"}, {"SCOPESCREEN", "'yes'"}, {"APPSCREEN", "'no'"}, {"CAMERA", "'no'"}},
-         {{"ID", "4"}, {"EXT", "'f40'"}, {"KINDOF", "'PHONE'"}, {"NAME", "'Küche'"}, {"CALLCODE", "'d5'"}, {"SCOPESCREEN", "'yes'"}, {"APPSCREEN", "'yes'"}, {"CAMERA", "'no'"}},
-         {{"ID", "5"}, {"EXT", "'f41'"}, {"KINDOF", "'PHONE'"}, {"NAME", "'Hidden'"}, {"CALLCODE", "'d6'"}, {"SCOPESCREEN", "'no'"}, {"APPSCREEN", "'yes'"}, {"CAMERA", "'no'"}},
-         {{"ID", "6"}, {"EXT", "'f1'"}, {"KINDOF", "'LIGHT'"}, {"NAME", "'Licht'"}, {"CALLCODE", "'**301'"}, {"SCOPESCREEN", "'yes'"}, {"APPSCREEN", "'yes'"}, {"CAMERA", "'no'"}},
-         {{"ID", "7"}, {"EXT", "'f2'"}, {"KINDOF", "'LASTDOOR'"}, {"NAME", "'Letzte Tür'"}, {"CALLCODE", "'**302'"}, {"SCOPESCREEN", "'yes'"}, {"APPSCREEN", "'yes'"}, {"CAMERA", "'yes'"}},
-         {{"ID", "8"}, {"EXT", "'f6'"}, {"KINDOF", "'SWITCH'"}, {"NAME", "'Garagentor'"}, {"CALLCODE", "'**303'"}, {"SCOPESCREEN", "'yes'"}, {"APPSCREEN", "'yes'"}, {"CAMERA", "'no'"}},
-     }},
+     {{"ID", "EXT", "KINDOF", "NAME", "CALLCODE", "SCOPESCREEN", "APPSCREEN", "CAMERA"},
+      {
+          {"1", "'f33'", "'DOOR'", "'Eingangstür (v)'", "'d1'", "'yes'", "'yes'", "'yes'"},
+          {"2", "'f4'", "'DOOR'", "'Hoftür'", "'d2'", "'yes'", "'yes'", "'yes'"},
+          {"3", "'f5'", "'DOOR'", "'Garage Seiteneingang hinten'", "'d3'", "'yes'", "'no'", "'no'"},
+          {"4", "'f40'", "'PHONE'", "'Küche'", "'d5'", "'yes'", "'yes'", "'no'"},
+          {"5", "'f41'", "'PHONE'", "'Hidden'", "'d6'", "'no'", "'yes'", "'no'"},
+          {"6", "'f1'", "'LIGHT'", "'Licht'", "'**301'", "'yes'", "'yes'", "'no'"},
+          {"7", "'f2'", "'LASTDOOR'", "'Letzte Tür'", "'**302'", "'yes'", "'yes'", "'yes'"},
+          {"8", "'f6'", "'SWITCH'", "'Garagentor'", "'**303'", "'yes'", "'yes'", "'no'"},
+      }}},
     {"tbl_dectdev",
-     {
-         {{"ID", "1"}, {"EXT", "'1'"}, {"IPEI", "'0123456789'"}, {"MODEL", "7"}, {"NAME", "'Mobilteil Wohnzimmer'"}, {"STATUS", "1"}, {"TYPE", "2"}},
-         {{"ID", "2"}, {"EXT", "'5'"}, {"IPEI", "'AABBCCDDEE'"}, {"MODEL", "3"}, {"NAME", "'$1 2'"}, {"STATUS", "0"}, {"TYPE", "1"}},
-         {{"ID", "3"}, {"EXT", "'3'"}, {"IPEI", "'0011223344'"}, {"MODEL", "9"}, {"NAME", "'HS3'"}, {"STATUS", "1"}, {"TYPE", "4"}},
-     }},
+     {{"ID", "EXT", "IPEI", "MODEL", "NAME", "STATUS", "TYPE"},
+      {
+          {"1", "'1'", "'0123456789'", "7", "'Mobilteil Wohnzimmer'", "1", "2"},
+          {"2", "'5'", "'AABBCCDDEE'", "3", "'$1 2'", "0", "1"},
+          {"3", "'3'", "'0011223344'", "9", "'HS3'", "1", "4"},
+      }}},
 };
 
 bool has(const std::vector<Column> &columns, const std::string &name) {
@@ -149,12 +158,13 @@ bool has(const std::vector<Column> &columns, const std::string &name) {
 
 // The rows of a table, with the values of the columns it has.
 void fill(sqlite3 *db, const std::string &table, const std::vector<Column> &columns) {
-    for (const Row &row : kRows.at(table)) {
+    const Rows &rows = kRows.at(table);
+    for (const std::vector<std::string> &row : rows.values) {
         std::string names, values;
-        for (const auto &[name, value] : row) {
-            if (!has(columns, name)) continue;
-            names += (names.empty() ? "" : ",") + name;
-            values += (values.empty() ? "" : ",") + value;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (!has(columns, rows.columns[i])) continue;
+            names += (names.empty() ? "" : ",") + rows.columns[i];
+            values += (values.empty() ? "" : ",") + row[i];
         }
         exec_sql(db, "INSERT INTO " + table + "(" + names + ") VALUES(" + values + ")");
     }
@@ -341,15 +351,20 @@ Reads pbook_reads() {
     return reads;
 }
 
+// The internal names list read by a handset over a window, with or without the phones.
+Seen internal_names(int handset, int first, int last, int phones) {
+    return window([=](uint8_t *b, int *c) {
+        return ifdb_liaInternalNameslistReadByIndex(handset, first, last, b, 0, c, phones);
+    });
+}
+
 Reads dectdev_reads() {
     Reads reads;
-    reads.emplace_back("internal names",
-                       window([](uint8_t *b, int *c) { return ifdb_liaInternalNameslistReadByIndex(5, 1, 10, b, 0, c, 0); }));
-    reads.emplace_back("internal names with phones",
-                       window([](uint8_t *b, int *c) { return ifdb_liaInternalNameslistReadByIndex(5, 1, 10, b, 0, c, 1); }));
-    reads.emplace_back("window 2..2",
-                       window([](uint8_t *b, int *c) { return ifdb_liaInternalNameslistReadByIndex(1, 2, 2, b, 0, c, 0); }));
-    reads.emplace_back("search 1", window([](uint8_t *b, int *c) { return ifdb_liaInternalNameslistSearchById(1, 0, b, 0, c); }));
+    reads.emplace_back("internal names", internal_names(5, 1, 10, 0));
+    reads.emplace_back("internal names with phones", internal_names(5, 1, 10, 1));
+    reads.emplace_back("window 2..2", internal_names(1, 2, 2, 0));
+    reads.emplace_back("search 1",
+                       window([](uint8_t *b, int *c) { return ifdb_liaInternalNameslistSearchById(1, 0, b, 0, c); }));
     reads.emplace_back("entity 2", observe([](std::uint8_t *b, Seen &s) {
                            s.result = ifdb_liaDectDevEntityGet(2, b);
                            return sizeof(st_DectDevEntity);
@@ -363,15 +378,15 @@ Reads inhome_reads() {
     const std::pair<const char *, List> lists[] = {
         {"in-home", [](uint8_t *b, int *c) { return ifdb_liaInhomelistReadByIndex(1, 1, 10, b, 0, c); }},
         {"doors", [](uint8_t *b, int *c) { return ifdb_liaInhomeDoorlistReadByIndex(1, 1, 10, b, 0, c, 0); }},
-        {"doors and last", [](uint8_t *b, int *c) { return ifdb_liaInhomeDoorlistReadByIndex(1, 1, 10, b, 0, c, 1); }},
+        {"doors and last",
+         [](uint8_t *b, int *c) { return ifdb_liaInhomeDoorlistReadByIndex(1, 1, 10, b, 0, c, 1); }},
         {"cameras", [](uint8_t *b, int *c) { return ifdb_liaInhomeCameralistReadByIndex(1, 1, 10, b, 0, c); }},
         {"switches and lights",
          [](uint8_t *b, int *c) { return ifdb_liaInhomeSwitchlistReadByIndex(1, 2, 3, b, 0, c, 1); }},
-        {"internal names", [](uint8_t *b, int *c) { return ifdb_liaInternalNameslistReadByIndex(1, 1, 10, b, 0, c, 0); }},
-        {"internal names with phones",
-         [](uint8_t *b, int *c) { return ifdb_liaInternalNameslistReadByIndex(1, 1, 10, b, 0, c, 1); }},
     };
     for (const auto &[label, fn] : lists) reads.emplace_back(label, window(fn));
+    reads.emplace_back("internal names", internal_names(1, 1, 10, 0));
+    reads.emplace_back("internal names with phones", internal_names(1, 1, 10, 1));
 
     reads.emplace_back("app doors and last", container([] { return ifdb_liaSSSInhomeDoorListReadByIndex(1); }));
     reads.emplace_back("app cameras", container([] { return ifdb_liaSSSInhomeCameraListReadByIndex(); }));
@@ -444,6 +459,17 @@ TEST_F(ColumnOrderTest, ThePlainTranscriptsHoldTheRecordsTheRowsDescribe) {
     EXPECT_NE(calls[3].second.bytes.find(field(23, "Eingangst\xFCr (v)") + field(18, "f33")), std::string::npos);
     EXPECT_EQ(calls[4].second.count, 7);
 
+    const Reads entries = run(kTables[1]);
+    ASSERT_EQ(entries[1].first, "window 1..7");
+    EXPECT_EQ(entries[1].second.count, 5);
+    EXPECT_EQ(entries[1].second.bytes.find(field(35, "") + field(23, "Adam") + field(24, "Anna") +
+                                           field(19, "0301111") + field(20, "") + field(21, "") + field(45, "1") +
+                                           '\0'),
+              0u);
+    EXPECT_NE(entries[1].second.bytes.find(field(23, "Berg-Schwarzenber\x85") + field(24, "Bertha") +
+                                           field(19, "030123456789012345")),
+              std::string::npos);
+
     const Reads devices = run(kTables[2]);
     EXPECT_EQ(devices[0].second.bytes.find(field(32, "Mobilteil Wohnzimm\x85") + field(33, "1") + field(34, "2") +
                                            field(35, "") + field(44, "0") + '\0'),
@@ -464,26 +490,30 @@ TEST_F(ColumnOrderTest, ThePlainTranscriptsHoldTheRecordsTheRowsDescribe) {
 // The reset writes the default installation into the columns of their names, in any order and
 // beside columns of the management side's own.
 TEST_F(ColumnOrderTest, TheDefaultInstallationLandsInItsColumnsInAnyOrder) {
-    const std::string named = "SELECT ID, EXT, KINDOF, NAME, CALLCODE, SCOPESCREEN, APPSCREEN, CAMERA FROM tbl_inhomedev";
+    const std::string named =
+        "SELECT ID, EXT, KINDOF, NAME, CALLCODE, SCOPESCREEN, APPSCREEN, CAMERA FROM tbl_inhomedev ORDER BY ID";
     std::vector<std::vector<std::string>> plain;
     {
         World world(dir_.file("plain.db"));
         ifdb_liaResetInhomeDevicelist();
-        plain = query_rows(pdb_mgnt, named + " ORDER BY ID");
+        plain = query_rows(pdb_mgnt, named);
         ASSERT_EQ(plain.size(), 8u);
     }
     for (const Shape shape : kShapes) {
         SCOPED_TRACE(shape_name(shape));
         const std::vector<Column> columns = shaped(kInhome, shape);
-        World world(dir_.file(std::string("shaped") + shape_name(shape) + ".db"), &kInhome, &columns);
+        World world(dir_.file("shaped" + std::to_string(static_cast<int>(shape)) + ".db"), &kInhome, &columns);
         ifdb_liaResetInhomeDevicelist();
-        EXPECT_EQ(query_rows(pdb_mgnt, named + " ORDER BY ID"), plain);
+        EXPECT_EQ(query_rows(pdb_mgnt, named), plain);
     }
 }
 
 // A read fails as its path fails; the other reads of the table stay as they were.
 TEST_F(ColumnOrderTest, AMissingColumnFailsTheReadsThatNeedItAndNoOther) {
-    auto executor = [](const std::string &column) { return Seen{0, 0, "", "Error: no such column: " + column + "\n", ""}; };
+    // The executor's one line naming the column; a direct read fails without a line.
+    auto executor = [](const std::string &column) {
+        return Seen{0, 0, "", "Error: no such column: " + column + "\n", ""};
+    };
     const Seen direct{0, 0, "", "", ""};
     struct Case {
         const TableReads *reads;
