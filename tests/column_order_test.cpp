@@ -74,7 +74,7 @@ const char *shape_name(Shape s) {
         case Shape::Reversed: return "reversed";
         case Shape::Shuffled: return "shuffled";
         case Shape::ExtraFirst: return "extra column first";
-        case Shape::ExtraMiddle: return "extra column in the middle";
+        case Shape::ExtraMiddle: return "extra column after the second (TDATE, EXT, LNAME)";
         case Shape::ExtraLast: return "extra column last";
     }
     return "";
@@ -89,7 +89,7 @@ std::vector<Column> shaped(const Table &table, Shape shape) {
             for (std::size_t i = 0; i < n; ++i) columns[(5 * i + 3) % n] = table.columns[i];
             break;
         case Shape::ExtraFirst: columns.insert(columns.begin(), kExtra); break;
-        case Shape::ExtraMiddle: columns.insert(columns.begin() + static_cast<std::ptrdiff_t>(n / 2), kExtra); break;
+        case Shape::ExtraMiddle: columns.insert(columns.begin() + 2, kExtra); break;
         case Shape::ExtraLast: columns.push_back(kExtra); break;
     }
     return columns;
