@@ -14,16 +14,20 @@
 #include "list_read.hpp"
 #include "record.hpp"
 #include "sql.hpp"
+#include "tables.hpp"
 #include "text.hpp"
 
 namespace dectlia::dect_device {
 
-// Column positions of a "select *" row of tbl_dectdev.
-enum Column { kId = 0, kExt, kIpei, kModel, kName, kStatus, kType, kColumns };
+// Places of a device's columns in a row of the device statements.
+constexpr const auto &kDevice = tables::dectdev::kDevice;
+constexpr int kId = kDevice.at("ID"), kExt = kDevice.at("EXT"), kIpei = kDevice.at("IPEI"),
+              kModel = kDevice.at("MODEL"), kName = kDevice.at("NAME"), kStatus = kDevice.at("STATUS"),
+              kType = kDevice.at("TYPE");
 
-inline constexpr const char *kSelectAllDevices = "select * from tbl_dectdev";
-inline constexpr const char *kSelectPhones =
-    "select * from tbl_inhomedev WHERE KINDOF=\"PHONE\" and SCOPESCREEN=\"yes\"";
+inline constexpr auto kSelectAllDevices = tables::select<kDevice, "from tbl_dectdev">();
+inline constexpr auto kSelectPhones =
+    tables::select<tables::inhome::kListed, "from tbl_inhomedev WHERE KINDOF=\"PHONE\" and SCOPESCREEN=\"yes\"">();
 inline constexpr const char *kCountDevices = "select ID from tbl_dectdev";
 inline constexpr const char *kCountPhones =
     "select ID from tbl_inhomedev where KINDOF=\"PHONE\" and SCOPESCREEN=\"yes\"";
@@ -36,14 +40,14 @@ using sql::column_text;
 inline constexpr const char *kDeleteDevice = "delete from tbl_dectdev where ID=?1";
 inline constexpr const char *kSetAllStatus = "update tbl_dectdev set STATUS=?1";
 inline constexpr const char *kSetStatus = "update tbl_dectdev set STATUS=?1 where ID=?2";
-inline constexpr const char *kSelectDevice = "select * from tbl_dectdev where ID=?1";
+inline constexpr auto kSelectDevice = tables::select<kDevice, "from tbl_dectdev where ID=?1">();
 
 int run(std::string_view text, std::initializer_list<sql::Param> params = {},
         ifdb_RowCallback callback = list_read::noop_visitor, void *arg = nullptr) {
     return sql::run(pdb_mgnt, text, params, callback, arg).rc;
 }
 
-// One row of "select * from tbl_dectdev" as its trace line and its record take it: the integer
+// One row of the device statements as its trace line and its record take it: the integer
 // columns read as their decimal texts would be, the texts with NULL as "".
 struct DeviceRow {
     bool has_id;
@@ -77,7 +81,7 @@ void pack_device(ifdb_ReadCursor &cursor, const DeviceRow &row) {
 
 // Every device traced and counted, those in the window packed; SQLite's result.
 int read_devices(ifdb_ReadCursor &cursor) {
-    sql::Query devices(pdb_mgnt, kSelectAllDevices);
+    sql::Query devices(pdb_mgnt, kSelectAllDevices.text);
     DeviceRow row{};
     while (devices.next() && device_row(devices, row)) {
         diag::trace("s%d,e%d->%d\n", cursor.n_First, cursor.n_Last, cursor.n_Index);
@@ -91,7 +95,7 @@ int read_devices(ifdb_ReadCursor &cursor) {
 // The device with the id, packed without a window test; a row without ID stops the search as
 // a failure. SQLite's result.
 int search_device(int id, ifdb_ReadCursor &cursor) {
-    sql::Query devices(pdb_mgnt, kSelectDevice, {std::int64_t{id}});
+    sql::Query devices(pdb_mgnt, kSelectDevice.text, {std::int64_t{id}});
     DeviceRow row{};
     while (devices.next() && device_row(devices, row)) {
         trace_entry(row);
@@ -102,7 +106,8 @@ int search_device(int id, ifdb_ReadCursor &cursor) {
     return devices.rc();
 }
 
-// Fills the 34-byte entity record; texts are cut to their widths and padded with zeros.
+// Fills the 34-byte entity record from a row of kSelectDevice; texts are cut to their widths and
+// padded with zeros.
 int entity_visitor(void *arg, int n, char **values, char **) {
     st_DectDevEntity entity{};
     entity.u8_Id = static_cast<uint8_t>(core::to_int(column_text(n, values, kId)));
@@ -201,7 +206,7 @@ DECTLIA_API int ifdb_liaDectDevStatusSet(int n_Id, int n_Status) {
 DECTLIA_API int ifdb_liaDectDevEntityGet(int n_Id, uint8_t *pu8_Buffer) {
     const CallLock lock;
     pu8_Buffer[0] = 0xFF;
-    run(kSelectDevice, {std::int64_t{n_Id}}, entity_visitor, pu8_Buffer);
+    run(kSelectDevice.text, {std::int64_t{n_Id}}, entity_visitor, pu8_Buffer);
     return 0;
 }
 

@@ -389,7 +389,10 @@ DECTLIA_API int _ifdb_liaCallerlistReorganize(void);
  * most 45 bytes plus the number): a caller provides (last - first + 1) * IFDB_CLIST_RECORD_MAX bytes.
  * *pn_Count receives the number of entries in the list; the result is the number of bytes
  * written. A failing query prints the executor's line and gives what was packed and seen
- * before. */
+ * before. The reads find the columns by name, in any column order of the table: the lists of
+ * all calls and of missed door calls take ID, TDATE, CALLERID, VALIDITY, TYPE and DEVICE, the
+ * others do without DEVICE; a table without one of them fails the read ("Error: no such
+ * column: <name>"), which packs nothing and counts 0. */
 #define IFDB_CLIST_NUMBER_MAX 32
 #define IFDB_CLIST_RECORD_MAX 97
 DECTLIA_API int ifdb_liaAllCallslistReadByIndex(int n_Handset, int n_First, int n_Last, uint8_t *pu8_Buffer,
@@ -544,8 +547,10 @@ DECTLIA_API int ifdb_liaPBookEntryGet(int n_Handset, ListAccessParam *param_list
 /* Row visitor of the window read over "SELECT * FROM tbl_pbook ..." rows of a handset's list
  * in handset order, pv_Arg the parameter record: counts the row and packs the rows of the
  * window at u16_DataLen as ifdb_liaPBookEntryGet does; at the first row past the window it
- * stores IFDB_SQL_WALK_DONE and returns 4 (stop). Outside the library's read it changes no
- * view's slots. */
+ * stores IFDB_SQL_WALK_DONE and returns 4 (stop). The columns ID, LNAME, FNAME, HOME, OFFICE
+ * and MOBILE are found by their names (ASCII case aside), wherever the row holds them; a row
+ * without one of them is neither counted nor packed, clears the callback result byte and
+ * returns 4, so that the walk fails. Outside the library's read it changes no view's slots. */
 DECTLIA_API int _ifdb_CallbackPBookEntryGet(void *pv_Arg, int n_Columns, char **ppsz_Values, char **ppsz_Names);
 /* Finds the first entry of the handset's list whose last name begins with the first byte of
  * sz_SearchText (u8_FieldId must be 23) and reads seven entries from it into pu8_Data as
@@ -590,7 +595,11 @@ typedef struct {
  * otherwise. The reads by index take a window n_First..n_Last, 1-based and inclusive (a first
  * below 1 packs from the first row), over the rows in table order; n_Unused is not used;
  * *pn_Count receives the number of all rows the read selects, and the result is the number of
- * bytes written. */
+ * bytes written. The statements name the columns they take, so the rows read the same in any
+ * column order; a table without one of them fails the statement as a failure of its function
+ * does: the DECT device reads take ID, EXT, IPEI, MODEL, NAME, STATUS and TYPE, the handset
+ * lists NAME and CALLCODE, the app lists and ifdb_inhomedevReadByExt ID, CALLCODE, KINDOF, NAME
+ * and CAMERA, the door read NAME, CALLCODE and CAMERA. */
 
 /* Device entity record, 34 bytes, written whole by ifdb_liaDectDevEntityGet for a device
  * that exists; numbers as their low 8 bits. */
@@ -725,7 +734,10 @@ DECTLIA_API void ifdb_liaResetInhomeDevicelist(void);
  * each packs [56 name][57 CALLCODE][58 CAMERA] at n_Pos and a 0x00 after them that n_Pos does
  * not count, adds 1 to n_Index and returns 0. The name stays whole up to 18 bytes
  * (_ifdb_CallbackFuncInhomeDevGet) or 78 (_ifdb_CallbackFuncInhomeDevOrigGet), a longer one is
- * cut there and THREE_DOT added; CALLCODE and CAMERA are cut to IFDB_LIST_TEXT_MAX bytes. */
+ * cut there and THREE_DOT added; CALLCODE and CAMERA are cut to IFDB_LIST_TEXT_MAX bytes.
+ * NAME, CALLCODE and CAMERA are found by their names, wherever the row holds them; a row
+ * without one of them packs nothing, clears the callback result byte and returns 1, so that
+ * the walk fails. */
 DECTLIA_API int _ifdb_CallbackFuncInhomeDevGet(void *pv_Cursor, int n_Columns, char **ppsz_Values, char **ppsz_Names);
 DECTLIA_API int _ifdb_CallbackFuncInhomeDevOrigGet(void *pv_Cursor, int n_Columns, char **ppsz_Values,
                                                    char **ppsz_Names);
@@ -835,7 +847,9 @@ DECTLIA_API int _ifdb_liaAccessRightRemove(int n_Handset, int n_EntryId);
 DECTLIA_API int ifdb_liaPBookDelete(int n_Handset);
 /* Row visitor over "SELECT * FROM tbl_pbook": stores, for the row at the running row index,
  * the word (id << 8) | shared into pv_List (uint16_t[LIA_PBOOK_LIST_MAX]); rows beyond the list
- * are counted but not stored, and an id that does not fit a byte is stored as 0. */
+ * are counted but not stored, and an id that does not fit a byte is stored as 0. ID and
+ * ACCRIGHTS are found by their names; a row without one of them stores and counts nothing,
+ * clears the callback result byte and returns 1, so that the walk fails. */
 DECTLIA_API int _ifdb_CallbackPbookDelete(void *pv_List, int n_Columns, char **ppsz_Values, char **ppsz_Names);
 /* Shares every entry of the handset's list with the handsets of field 46, in one transaction
  * (without field 46 every entry is written back unchanged). u8_Result: the collecting

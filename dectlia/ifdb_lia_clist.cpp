@@ -33,8 +33,10 @@ namespace {
 // A statement formatted from integers the library chose.
 using StatementText = std::array<char, 512>;
 
-// Column positions of a "select *" row of tbl_clist.
-enum Column { kId = 0, kDate = 1, kCallerId = 2, kDevice = 3, kValidity = 4, kType = 5 };
+// Places of a call's columns in a row of a list read (DEVICE only in the lists of door calls).
+constexpr const auto &kRead = tables::clist::kDoorCall;
+constexpr int kId = kRead.at("ID"), kDate = kRead.at("TDATE"), kCallerId = kRead.at("CALLERID"),
+              kValidity = kRead.at("VALIDITY"), kType = kRead.at("TYPE"), kDevice = kRead.at("DEVICE");
 
 // The device text of a door call whose name is looked up by the door's extension.
 constexpr std::string_view kDontCare = "dontcare";
@@ -242,22 +244,22 @@ void door_name(const char *device, const char *ext, std::span<char> name) {
     text::fit_name(name, static_cast<int>(record::kNameWidth));
 }
 
-// The columns of a "select *" row of tbl_clist that a packed entry takes, NULL as "".
+// The columns of a row of a list read that a packed entry takes, NULL as "".
 struct CallRow {
     const char *id, *date, *caller, *device, *validity;
     int type;
 };
 
-// Reads the columns of the row at hand (DEVICE only for a door call, which is named by it);
-// false when SQLite could not give one of them (out of memory), so that no entry is packed
-// from a part of its row.
-bool call_row(sql::Query &row, CallRow &call) {
+// Reads the columns of the row at hand (DEVICE only for a door call, which is named by it, in a
+// list that holds door calls); false when SQLite could not give one of them (out of memory), so
+// that no entry is packed from a part of its row.
+bool call_row(sql::Query &row, bool with_device, CallRow &call) {
     call.type = core::to_int(row.text(kType));
     call.id = row.text(kId);
     call.date = row.text(kDate);
     call.caller = row.text(kCallerId);
     call.validity = row.text(kValidity);
-    call.device = call.type == CLIST_TYPE_MISSED_DOOR ? row.text(kDevice) : "";
+    call.device = with_device && call.type == CLIST_TYPE_MISSED_DOOR ? row.text(kDevice) : "";
     return row.ok();
 }
 
@@ -391,7 +393,9 @@ int delete_all(int type) {
 
 int reorganize() { return renumber().result; }
 
-int read(std::string_view query, int first, int last, std::uint8_t *buffer, int *count) {
+namespace {
+
+int read_calls(std::string_view query, bool with_device, int first, int last, std::uint8_t *buffer, int *count) {
     tzset();  // the process's current time zone, as localtime would take it
     ifdb_ReadCursor cursor{0, buffer, 0, first, last, 1};
     Marking marking;
@@ -402,7 +406,7 @@ int read(std::string_view query, int first, int last, std::uint8_t *buffer, int 
         CallRow call{};
         while (rows.next()) {
             if (list_read::in_window(cursor)) {
-                if (!call_row(rows, call)) break;  // the query failed: reported below
+                if (!call_row(rows, with_device, call)) break;  // the query failed: reported below
                 pack(cursor, call, marking);
             }
             ++cursor.n_Index;
@@ -412,6 +416,16 @@ int read(std::string_view query, int first, int last, std::uint8_t *buffer, int 
     marking.finish();
     *count = cursor.n_Index - 1;
     return cursor.n_Pos;
+}
+
+}  // namespace
+
+int read(tables::Select<tables::clist::kCall> query, int first, int last, std::uint8_t *buffer, int *count) {
+    return read_calls(query.text, false, first, last, buffer, count);
+}
+
+int read(tables::Select<tables::clist::kDoorCall> query, int first, int last, std::uint8_t *buffer, int *count) {
+    return read_calls(query.text, true, first, last, buffer, count);
 }
 
 int search_last_name(const char *number, char *name, int *field_id) {
@@ -435,11 +449,14 @@ using namespace dectlia;
 
 namespace {
 
-constexpr const char *kReadAll = "select * from tbl_clist ORDER BY TDATE DESC";
-constexpr const char *kReadMissed = "select * from tbl_clist where TYPE=\"1\" ORDER BY TDATE DESC";
-constexpr const char *kReadOutgoing = "select * from tbl_clist where TYPE=\"2\" ORDER BY TDATE DESC";
-constexpr const char *kReadAccepted = "select * from tbl_clist where TYPE=\"3\" ORDER BY TDATE DESC";
-constexpr const char *kReadMissedDoor = "select * from tbl_clist where TYPE=\"4\" ORDER BY TDATE DESC";
+// The lists that hold door calls name DEVICE, which names them; the others do without it.
+using tables::clist::kCall;
+using tables::clist::kDoorCall;
+constexpr auto kReadAll = tables::select<kDoorCall, "from tbl_clist ORDER BY TDATE DESC">();
+constexpr auto kReadMissed = tables::select<kCall, "from tbl_clist where TYPE=\"1\" ORDER BY TDATE DESC">();
+constexpr auto kReadOutgoing = tables::select<kCall, "from tbl_clist where TYPE=\"2\" ORDER BY TDATE DESC">();
+constexpr auto kReadAccepted = tables::select<kCall, "from tbl_clist where TYPE=\"3\" ORDER BY TDATE DESC">();
+constexpr auto kReadMissedDoor = tables::select<kDoorCall, "from tbl_clist where TYPE=\"4\" ORDER BY TDATE DESC">();
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "dectlia.h"
 #include "diag.hpp"
 #include "record.hpp"
+#include "tables.hpp"
 
 namespace dectlia::clist {
 
@@ -52,12 +53,14 @@ int delete_all(int type);
 // Returns 1 when the table was rebuilt, 0 when nothing changed.
 int reorganize();
 
-// Reads the window first..last of `query` into `buffer`. The packed calls not yet read are
-// marked as read after the walk, in one write transaction that waits for another writer's
-// lock like any write (none when all were read).
+// Reads the window first..last of `query` into `buffer`: a list without door calls names the
+// columns of a call, one with door calls DEVICE too; a table without one of them fails the
+// read. The packed calls not yet read are marked as read after the walk, in one write
+// transaction that waits for another writer's lock like any write (none when all were read).
 // Returns the bytes written. Writes the number of all rows to `count`.
 // Prints the executor's line when the query or the marking fails (the records stay as packed).
-int read(std::string_view query, int first, int last, std::uint8_t *buffer, int *count);
+int read(tables::Select<tables::clist::kCall> query, int first, int last, std::uint8_t *buffer, int *count);
+int read(tables::Select<tables::clist::kDoorCall> query, int first, int last, std::uint8_t *buffer, int *count);
 
 // Finds the last name of the phonebook entry holding `number`, trying home, office, mobile.
 // Returns the executor's result of the last query run (1 without a number).

@@ -14,6 +14,7 @@
 
 #include "call_lock.hpp"
 #include "ifdb_lia.hpp"
+#include "tables.hpp"
 
 extern "C" {
 LiaCashView st_liaCashView[8] = {};
@@ -41,10 +42,11 @@ constexpr const char *kFirstWithInitial = "SELECT ID FROM tbl_pbook WHERE " DECT
                                           "IN (CAST(?2 AS BLOB), CAST(?3 AS BLOB)) " DECTLIA_PBOOK_ORDER_BY " LIMIT 1";
 // The columns the read packs, in handset order, LIMIT ?2 rows from the row after OFFSET ?3:
 // a bounded sort without the order index, an index walk that ends at the window with it.
-constexpr const char *kWindow =
-    "SELECT ID, LNAME, FNAME, HOME, OFFICE, MOBILE FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET
-    " " DECTLIA_PBOOK_ORDER_BY " LIMIT ?2 OFFSET ?3";
-enum WindowColumn { kWinId = 0, kWinLastName, kWinFirstName, kWinHome, kWinOffice, kWinMobile };
+using tables::pbook::kEntry;
+constexpr auto kWindow = tables::select<kEntry, "FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET
+                                                " " DECTLIA_PBOOK_ORDER_BY " LIMIT ?2 OFFSET ?3">();
+constexpr int kWinId = kEntry.at("ID"), kWinLastName = kEntry.at("LNAME"), kWinFirstName = kEntry.at("FNAME"),
+              kWinHome = kEntry.at("HOME"), kWinOffice = kEntry.at("OFFICE"), kWinMobile = kEntry.at("MOBILE");
 
 // The subquery text of a handset's ids, as _ifdb_liaPBookFromHSCreate leaves it; the read
 // leaves it there too. For the read's column and a one-digit handset it is a copy with the
@@ -361,7 +363,7 @@ int entry_get(int handset, ListAccessParam &param) {
     sql::Outcome outcome;
     int returned = 0;
     {
-        sql::Query rows(pdb_mgnt, kWindow,
+        sql::Query rows(pdb_mgnt, kWindow.text,
                         {std::int64_t{handset}, std::int64_t{last - from + 1}, std::int64_t{from - 1}});
         EntryRow row{};
         while (rows.next() && entry_row(rows, g_state.u16_RowCounter + 1 >= start, row)) {
@@ -531,12 +533,24 @@ DECTLIA_API int ifdb_liaPBookEntryGet(int n_Handset, ListAccessParam *param_list
     return param_listaccess != nullptr ? pbook::entry_get(n_Handset, *param_listaccess) : 0;
 }
 
-DECTLIA_API int _ifdb_CallbackPBookEntryGet(void *pv_Arg, int n_Columns, char **ppsz_Values, char **) {
+// The host's rows ("SELECT * FROM tbl_pbook ...") hold the entry's columns where its table keeps
+// them: they are found by their names. A row without one of them packs nothing, is not counted
+// and stops the walk as a failure (4, the callback byte cleared), never a record from another
+// column.
+DECTLIA_API int _ifdb_CallbackPBookEntryGet(void *pv_Arg, int n_Columns, char **ppsz_Values, char **ppsz_Names) {
     const CallLock lock;
+    using tables::pbook::kEntry;
+    std::array<int, kEntry.size()> at{};
+    if (!tables::locate(kEntry, n_Columns, ppsz_Names, at)) {
+        core::reset_callback_byte();
+        return 4;
+    }
     auto *param = static_cast<ListAccessParam *>(pv_Arg);
-    auto column = [&](int i) { return sql::column_text(n_Columns, ppsz_Values, i); };
+    auto column = [&](int place) {
+        return sql::column_text(n_Columns, ppsz_Values, at[static_cast<std::size_t>(place)]);
+    };
     const int position = pbook::count_row();
-    const char *lname = column(PB_LAST_NAME);
+    const char *lname = column(kEntry.at("LNAME"));
 
     if (position < param->u8_StartIndex) {
         pbook::before_window(*param, position, lname);
@@ -548,8 +562,9 @@ DECTLIA_API int _ifdb_CallbackPBookEntryGet(void *pv_Arg, int n_Columns, char **
         return 4;
     }
     pbook::pack_entry(*param, position,
-                      pbook::EntryRow{core::to_int(column(PB_ID)), lname, column(PB_FIRST_NAME), column(PB_HOME),
-                                      column(PB_OFFICE), column(PB_MOBILE)});
+                      pbook::EntryRow{core::to_int(column(kEntry.at("ID"))), lname, column(kEntry.at("FNAME")),
+                                      column(kEntry.at("HOME")), column(kEntry.at("OFFICE")),
+                                      column(kEntry.at("MOBILE"))});
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "call_lock.hpp"
 #include "ifdb_lia.hpp"
 #include "ifdb_lia_pbook.hpp"
+#include "tables.hpp"
 
 namespace dectlia::pbook {
 namespace {
@@ -22,8 +23,9 @@ namespace {
 // every entry of a whole-phonebook delete; the text of the delete is still shown as it reads
 // with the id in it.
 constexpr const char *kDeleteEntry = "DELETE FROM tbl_pbook WHERE ID=?1";
-constexpr const char *kEntriesOfHandset =
-    "SELECT * FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET " " DECTLIA_PBOOK_ORDER_BY;
+using tables::pbook::kHolders;
+constexpr auto kEntriesOfHandset =
+    tables::select<kHolders, "FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET " " DECTLIA_PBOOK_ORDER_BY>();
 
 // The delete as the diagnostic line shows it, with the id in it.
 std::array<char, 512> shown_delete(int entry_id) {
@@ -40,10 +42,11 @@ struct Collected {
     bool shared;  // access rights of more than one character: only the handset's digit goes
 };
 
+// A row of kEntriesOfHandset.
 int collect_for_delete(void *arg, int n_columns, char **values, char **) {
     static_cast<std::vector<Collected> *>(arg)->push_back(
-        {core::to_int(sql::column_text(n_columns, values, PB_ID)),
-         std::strlen(sql::column_text(n_columns, values, PB_ACCESS_RIGHT)) > 1});
+        {core::to_int(sql::column_text(n_columns, values, kHolders.at("ID"))),
+         std::strlen(sql::column_text(n_columns, values, kHolders.at("ACCRIGHTS"))) > 1});
     count_row();
     return 0;
 }
@@ -114,7 +117,7 @@ int phonebook_delete(int handset) {
     sql::Transaction transaction(pdb_mgnt);
     if (!core::began(transaction)) return 0;
     std::vector<Collected> entries;
-    int result = core::command_exec(kEntriesOfHandset, {std::int64_t{handset}}, collect_for_delete, &entries);
+    int result = core::command_exec(kEntriesOfHandset.text, {std::int64_t{handset}}, collect_for_delete, &entries);
     if (!transaction.held()) return 0;
     if (entries.empty()) return result;
 
@@ -155,10 +158,22 @@ DECTLIA_API int ifdb_liaPBookDelete(int n_Handset) {
     return pbook::phonebook_delete(n_Handset);
 }
 
-DECTLIA_API int _ifdb_CallbackPbookDelete(void *pv_List, int n_Columns, char **ppsz_Values, char **) {
+// The host's rows ("SELECT * FROM tbl_pbook ...") hold ID and ACCRIGHTS where its table keeps
+// them: they are found by their names. A row without one of them stores and counts nothing and
+// stops the walk as a failure (1, the callback byte cleared), never a word from another column.
+DECTLIA_API int _ifdb_CallbackPbookDelete(void *pv_List, int n_Columns, char **ppsz_Values, char **ppsz_Names) {
     const CallLock lock;
-    const uint8_t id = pbook::slot_id(core::to_int(sql::column_text(n_Columns, ppsz_Values, PB_ID)));
-    const bool shared = std::strlen(sql::column_text(n_Columns, ppsz_Values, PB_ACCESS_RIGHT)) > 1;
+    using tables::pbook::kHolders;
+    std::array<int, kHolders.size()> at{};
+    if (!tables::locate(kHolders, n_Columns, ppsz_Names, at)) {
+        core::reset_callback_byte();
+        return 1;
+    }
+    auto column = [&](int place) {
+        return sql::column_text(n_Columns, ppsz_Values, at[static_cast<std::size_t>(place)]);
+    };
+    const uint8_t id = pbook::slot_id(core::to_int(column(kHolders.at("ID"))));
+    const bool shared = std::strlen(column(kHolders.at("ACCRIGHTS"))) > 1;
     pbook::store_at_row(pv_List, static_cast<uint16_t>(id << 8 | (shared ? 1 : 0)));
     return 0;
 }

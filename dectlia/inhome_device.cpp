@@ -3,6 +3,7 @@
 // value callback and the default installation. Caller texts are bound, never put into SQL.
 #include <strings.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -15,12 +16,18 @@
 #include "list_read.hpp"
 #include "record.hpp"
 #include "sql.hpp"
+#include "tables.hpp"
 #include "text.hpp"
 
 namespace dectlia::inhome_device {
 
-// Column positions of a "select *" row of tbl_inhomedev.
-enum Column { kId = 0, kExt = 1, kKind = 2, kName = 3, kCallCode = 4, kCamera = 7 };
+using tables::inhome::kDoor;
+using tables::inhome::kEntry;
+using tables::inhome::kListed;
+
+// Places of a container entry's columns in a row of the app lists and the lookup by extension.
+constexpr int kId = kEntry.at("ID"), kCallCode = kEntry.at("CALLCODE"), kKind = kEntry.at("KINDOF"),
+              kName = kEntry.at("NAME"), kCamera = kEntry.at("CAMERA");
 
 // Buffers the value callback fills, by the name of the column it copies (maximum + 1 bytes;
 // NAME: kNameBuffer).
@@ -42,47 +49,54 @@ inline constexpr const char *kCountCameras =
 inline constexpr const char *kCountSwitches = "select ID from tbl_inhomedev where KINDOF=\"SWITCH\" ";
 inline constexpr const char *kCountLights = "select ID from tbl_inhomedev where KINDOF=\"LIGHT\" ";
 
-inline constexpr const char *kReadScreen = "select * from tbl_inhomedev WHERE SCOPESCREEN=\"yes\"";
-inline constexpr const char *kReadDoorsWithLast =
-    "select * from tbl_inhomedev where (KINDOF=\"DOOR\" or KINDOF=\"LASTDOOR\") and SCOPESCREEN=\"yes\" "
-    "AND NOT EXT LIKE \"f3_%\"";
-inline constexpr const char *kReadDoors =
-    "select * from tbl_inhomedev where KINDOF=\"DOOR\" and SCOPESCREEN=\"yes\" AND NOT EXT LIKE \"f3_%\"";
-inline constexpr const char *kReadCameras =
-    "select * from tbl_inhomedev where (KINDOF=\"DOOR\" or KINDOF=\"LASTDOOR\") and SCOPESCREEN=\"yes\" and "
-    "CAMERA=\"yes\" ";
-inline constexpr const char *kReadSwitchesAndLights =
-    "select * from tbl_inhomedev where (KINDOF=\"SWITCH\" or KINDOF=\"LIGHT\") and SCOPESCREEN=\"yes\" ";
-inline constexpr const char *kReadSwitches =
-    "select * from tbl_inhomedev where KINDOF=\"SWITCH\" and SCOPESCREEN=\"yes\" ";
+// The handset lists, as records of their names and call codes.
+inline constexpr auto kReadScreen = tables::select<kListed, "from tbl_inhomedev WHERE SCOPESCREEN=\"yes\"">();
+inline constexpr auto kReadDoorsWithLast =
+    tables::select<kListed, "from tbl_inhomedev where (KINDOF=\"DOOR\" or KINDOF=\"LASTDOOR\") and "
+                            "SCOPESCREEN=\"yes\" AND NOT EXT LIKE \"f3_%\"">();
+inline constexpr auto kReadDoors = tables::select<
+    kListed, "from tbl_inhomedev where KINDOF=\"DOOR\" and SCOPESCREEN=\"yes\" AND NOT EXT LIKE \"f3_%\"">();
+inline constexpr auto kReadCameras =
+    tables::select<kListed, "from tbl_inhomedev where (KINDOF=\"DOOR\" or KINDOF=\"LASTDOOR\") and "
+                            "SCOPESCREEN=\"yes\" and CAMERA=\"yes\" ">();
+inline constexpr auto kReadSwitchesAndLights = tables::select<
+    kListed, "from tbl_inhomedev where (KINDOF=\"SWITCH\" or KINDOF=\"LIGHT\") and SCOPESCREEN=\"yes\" ">();
+inline constexpr auto kReadSwitches =
+    tables::select<kListed, "from tbl_inhomedev where KINDOF=\"SWITCH\" and SCOPESCREEN=\"yes\" ">();
 
-inline constexpr const char *kAppDoorsWithLast =
-    "select * from tbl_inhomedev where (KINDOF=\"DOOR\" or KINDOF=\"LASTDOOR\") and APPSCREEN=\"yes\" AND NOT EXT "
-    "LIKE \"f3_%\"";
-inline constexpr const char *kAppDoors =
-    "select * from tbl_inhomedev where KINDOF=\"DOOR\" and APPSCREEN=\"yes\" AND NOT EXT LIKE \"f3_%\"";
-inline constexpr const char *kAppCameras =
-    "select * from tbl_inhomedev where (KINDOF=\"DOOR\" or KINDOF=\"LASTDOOR\") and APPSCREEN=\"yes\" and "
-    "CAMERA=\"yes\" ";
+// The app lists and the lookup by extension, as container entries.
+inline constexpr auto kAppDoorsWithLast =
+    tables::select<kEntry, "from tbl_inhomedev where (KINDOF=\"DOOR\" or KINDOF=\"LASTDOOR\") and "
+                           "APPSCREEN=\"yes\" AND NOT EXT LIKE \"f3_%\"">();
+inline constexpr auto kAppDoors = tables::select<
+    kEntry, "from tbl_inhomedev where KINDOF=\"DOOR\" and APPSCREEN=\"yes\" AND NOT EXT LIKE \"f3_%\"">();
+inline constexpr auto kAppCameras =
+    tables::select<kEntry, "from tbl_inhomedev where (KINDOF=\"DOOR\" or KINDOF=\"LASTDOOR\") and "
+                           "APPSCREEN=\"yes\" and CAMERA=\"yes\" ">();
+inline constexpr auto kByExt = tables::select<kEntry, "from tbl_inhomedev where EXT=?1">();
 
-inline constexpr const char *kByExt = "select * from tbl_inhomedev where EXT=?1";
 inline constexpr const char *kLastDoor = "select ID from tbl_inhomedev where kindof=\"LASTDOOR\" ";
 inline constexpr const char *kDoorName = "select NAME from tbl_inhomedev where EXT=?1";
-inline constexpr const char *kDoorDevices =
-    "select * from tbl_inhomedev where KINDOF=\"DOOR\"  AND NOT EXT LIKE \"f3_%\" AND SCOPESCREEN=\"yes\" ORDER BY "
-    "ID ASC";
+// The door read, as door-device records.
+inline constexpr auto kDoorDevices = tables::select<kDoor, "from tbl_inhomedev where KINDOF=\"DOOR\"  AND NOT EXT "
+                                                           "LIKE \"f3_%\" AND SCOPESCREEN=\"yes\" ORDER BY ID ASC">();
 
+// The default installation. The rows name their columns, so that they land in them in a table
+// of any column order or with columns of its own; SCOPESCREEN and APPSCREEN hold the same value
+// in every row.
+#define DECTLIA_INHOME_DEFAULT "INSERT INTO tbl_inhomedev(ID,EXT,KINDOF,NAME,CALLCODE,SCOPESCREEN,APPSCREEN,CAMERA) "
 inline constexpr const char *kReset[] = {
     "DELETE FROM tbl_inhomedev",
-    "INSERT INTO tbl_inhomedev VALUES(NULL,\"f33\",\"DOOR\",\"Eingangstür (v)\",\"d1\",\"yes\",\"yes\",\"yes\")",
-    "INSERT INTO tbl_inhomedev VALUES(NULL,\"f34\",\"DOOR\",\"Eingangstür (a)\",\"d2\",\"yes\",\"yes\",\"no\")",
-    "INSERT INTO tbl_inhomedev VALUES(NULL,\"f35\",\"PHONE\",\"Intern\",\"d3\",\"no\",\"no\",\"no\");",
-    "INSERT INTO tbl_inhomedev VALUES(NULL,\"f36\",\"STOREY\",\"Etagenruf\",\"d4\",\"yes\",\"yes\",\"no\");",
-    "INSERT INTO tbl_inhomedev VALUES(NULL,\"f37\",\"DREL\",\"Türöffner\",\"dr\",\"yes\",\"yes\",\"no\");",
-    "INSERT INTO tbl_inhomedev VALUES(NULL,\"f38\",\"LDOOR\",\"Türöffner\",\"**302\",\"no\",\"no\",\"no\");",
-    "INSERT INTO tbl_inhomedev VALUES(NULL,\"f1\",\"LIGHT\",\"Licht\",\"**301\",\"yes\",\"yes\",\"no\");",
-    "INSERT INTO tbl_inhomedev VALUES(NULL,\"f2\",\"LASTDOOR\",\"Letzte Tür\",\"**302\",\"yes\",\"yes\",\"no\");",
+    DECTLIA_INHOME_DEFAULT "VALUES(NULL,\"f33\",\"DOOR\",\"Eingangstür (v)\",\"d1\",\"yes\",\"yes\",\"yes\")",
+    DECTLIA_INHOME_DEFAULT "VALUES(NULL,\"f34\",\"DOOR\",\"Eingangstür (a)\",\"d2\",\"yes\",\"yes\",\"no\")",
+    DECTLIA_INHOME_DEFAULT "VALUES(NULL,\"f35\",\"PHONE\",\"Intern\",\"d3\",\"no\",\"no\",\"no\");",
+    DECTLIA_INHOME_DEFAULT "VALUES(NULL,\"f36\",\"STOREY\",\"Etagenruf\",\"d4\",\"yes\",\"yes\",\"no\");",
+    DECTLIA_INHOME_DEFAULT "VALUES(NULL,\"f37\",\"DREL\",\"Türöffner\",\"dr\",\"yes\",\"yes\",\"no\");",
+    DECTLIA_INHOME_DEFAULT "VALUES(NULL,\"f38\",\"LDOOR\",\"Türöffner\",\"**302\",\"no\",\"no\",\"no\");",
+    DECTLIA_INHOME_DEFAULT "VALUES(NULL,\"f1\",\"LIGHT\",\"Licht\",\"**301\",\"yes\",\"yes\",\"no\");",
+    DECTLIA_INHOME_DEFAULT "VALUES(NULL,\"f2\",\"LASTDOOR\",\"Letzte Tür\",\"**302\",\"yes\",\"yes\",\"no\");",
 };
+#undef DECTLIA_INHOME_DEFAULT
 }  // namespace stmt
 
 // Name given to a door call from an unknown extension that begins with 0x1E (UTF-8).
@@ -96,15 +110,16 @@ int count(std::initializer_list<const char *> statements) {
     return n;
 }
 
-// A handset list: every row of `text` counts, the rows in the window are packed.
-int read_list(std::string_view text, int handset, int first, int last, uint8_t *buffer, int *count) {
+// A handset list: every row of `statement` counts, the rows in the window are packed.
+int read_list(tables::Select<kListed> statement, int handset, int first, int last, uint8_t *buffer, int *count) {
     ifdb_ReadCursor cursor{handset, buffer, 0, first, last, 1};
-    list_read::read_inhome_rows(text, cursor);
+    list_read::read_inhome_rows(statement, cursor);
     *count = cursor.n_Index - 1;
     return cursor.n_Pos;
 }
 
-// Fills the next container entry; once all entries are in use, further rows are dropped.
+// Fills the next container entry from a row of a kEntry statement; once all entries are in use,
+// further rows are dropped.
 int container_visitor(void *arg, int n, char **values, char **) {
     auto &container = *static_cast<st_InhomeDevContainer *>(arg);
     if (container.n_Count < 0 || container.n_Count >= IFDB_CONTAINER_ENTRIES) return 0;
@@ -112,7 +127,7 @@ int container_visitor(void *arg, int n, char **values, char **) {
     entry.n_Id = core::to_int(column_text(n, values, kId));
     core::copy_bounded(entry.sz_CallCode, column_text(n, values, kCallCode));
     core::copy_bounded(entry.sz_Kind, column_text(n, values, kKind));
-    entry.u8_Camera = (n > 0 && std::strcmp(column_text(n, values, n - 1), "yes") == 0) ? 1 : 0;
+    entry.u8_Camera = std::strcmp(column_text(n, values, kCamera), "yes") == 0 ? 1 : 0;
     core::copy_bounded(entry.sz_Name, column_text(n, values, kName));
     diag::trace("Entry = %d -> %d|%s|%s|%s\n", container.n_Count, entry.n_Id, entry.sz_CallCode, entry.sz_Kind,
                 entry.sz_Name);
@@ -120,19 +135,28 @@ int container_visitor(void *arg, int n, char **values, char **) {
     return 0;
 }
 
-st_InhomeDevContainer app_list(const char *text) {
+st_InhomeDevContainer app_list(tables::Select<kEntry> statement) {
     st_InhomeDevContainer container{};
-    sql::run(pdb_mgnt, text, {}, container_visitor, &container);
+    sql::run(pdb_mgnt, statement.text, {}, container_visitor, &container);
     return container;
 }
 
 // Packs one door as fields 56, 57 and 58 and puts 0x00 after them without counting it, so
-// that the next door's record overwrites it and the last one ends the list.
-int door_device(void *arg, int n, char **values, std::size_t width) {
+// that the next door's record overwrites it and the last one ends the list. The columns are
+// found by their names, in the library's door read as in a host's "select *": a row without
+// one of them packs nothing and stops the walk as a failure (1, the callback byte cleared),
+// never a record from another column.
+int door_device(void *arg, int n, char **values, char **names, std::size_t width) {
+    std::array<int, kDoor.size()> at{};
+    if (!tables::locate(kDoor, n, names, at)) {
+        core::reset_callback_byte();
+        return 1;
+    }
     auto &cursor = *static_cast<ifdb_ReadCursor *>(arg);
-    list_read::add_fitted(cursor, column_text(n, values, kName), width, width, record::kFieldDoorName);
-    list_read::add_bounded(cursor, column_text(n, values, kCallCode), record::kFieldDoorCode);
-    list_read::add_bounded(cursor, column_text(n, values, kCamera), record::kFieldDoorCamera);
+    auto column = [&](int place) { return column_text(n, values, at[static_cast<std::size_t>(place)]); };
+    list_read::add_fitted(cursor, column(kDoor.at("NAME")), width, width, record::kFieldDoorName);
+    list_read::add_bounded(cursor, column(kDoor.at("CALLCODE")), record::kFieldDoorCode);
+    list_read::add_bounded(cursor, column(kDoor.at("CAMERA")), record::kFieldDoorCamera);
     cursor.pu8_Buffer[cursor.n_Pos] = 0x00;
     ++cursor.n_Index;
     return 0;
@@ -169,12 +193,12 @@ int value_visitor(void *buffer, int n, char **values, char **names) {
     return copy_value(static_cast<char *>(buffer), value_buffer_size(name), n, values, names);
 }
 
-int door_short(void *cursor, int n, char **values, char **) {
-    return door_device(cursor, n, values, record::kDoorNameShort);
+int door_short(void *cursor, int n, char **values, char **names) {
+    return door_device(cursor, n, values, names, record::kDoorNameShort);
 }
 
-int door_long(void *cursor, int n, char **values, char **) {
-    return door_device(cursor, n, values, record::kDoorNameLong);
+int door_long(void *cursor, int n, char **values, char **names) {
+    return door_device(cursor, n, values, names, record::kDoorNameLong);
 }
 
 int search_door_name(const char *ext, char *name) {
@@ -261,7 +285,7 @@ DECTLIA_API int ifdb_inhomedevReadByExt(const char *psz_Ext, st_InhomeDevContain
         diag::trace("pst_Container = NULL!\n");
         return 0;
     }
-    const int rc = sql::run(pdb_mgnt, stmt::kByExt, {sql::text(psz_Ext)}, container_visitor, pst_Container).rc;
+    const int rc = sql::run(pdb_mgnt, stmt::kByExt.text, {sql::text(psz_Ext)}, container_visitor, pst_Container).rc;
     if (rc != SQLITE_OK) {
         diag::trace("sqlite3 error:%d\n", rc);
         return 0;
@@ -287,7 +311,7 @@ DECTLIA_API int ifdb_liaSearchDoorname(const char *psz_Ext, char *psz_Name) {
 DECTLIA_API void ifdb_liaInhomeDoorDevRead(uint8_t *pu8_Buffer, int, int *pn_Count) {
     const CallLock lock;
     ifdb_ReadCursor cursor{0, pu8_Buffer, 0, 0, 0, 0};
-    core::command_exec(stmt::kDoorDevices, {}, door_long, &cursor);
+    core::command_exec(stmt::kDoorDevices.text, {}, door_long, &cursor);
     *pn_Count = cursor.n_Index;
 }
 

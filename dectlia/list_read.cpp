@@ -20,9 +20,9 @@ int count_reader(void *arg, int n, char **values, char **) {
     return 0;
 }
 
-int read_inhome_rows(std::string_view text, ifdb_ReadCursor &cursor) {
-    enum { kName = 3, kCallCode = 4 };  // positions in a "select *" row of tbl_inhomedev
-    sql::Query rows(pdb_mgnt, text);
+int read_inhome_rows(tables::Select<tables::inhome::kListed> statement, ifdb_ReadCursor &cursor) {
+    constexpr int kName = tables::inhome::kListed.at("NAME"), kCallCode = tables::inhome::kListed.at("CALLCODE");
+    sql::Query rows(pdb_mgnt, statement.text);
     while (rows.next()) {
         if (in_window(cursor)) {
             const char *name = rows.text(kName);

@@ -10,6 +10,7 @@
 
 #include "dectlia.h"
 #include "record.hpp"
+#include "tables.hpp"
 
 namespace dectlia::list_read {
 
@@ -18,11 +19,11 @@ int noop_visitor(void *arg, int n_columns, char **values, char **names);
 // Stores the first column, read as a decimal integer, in the int behind `arg`.
 int count_reader(void *arg, int n_columns, char **values, char **names);
 
-// Walks the tbl_inhomedev rows of `text` ("select *" of the table) on pdb_mgnt for the cursor:
-// every row counts (the cursor's running index), and a row in the window is packed as an
-// internal names record (name in Latin-9, CALLCODE, "9", empty, "0"); rows outside it are not
-// read. SQLite's result; what was packed before a failure stays.
-int read_inhome_rows(std::string_view text, ifdb_ReadCursor &cursor);
+// Walks the tbl_inhomedev rows of `statement` on pdb_mgnt for the cursor: every row counts (the
+// cursor's running index), and a row in the window is packed as an internal names record (name
+// in Latin-9, CALLCODE, "9", empty, "0"); rows outside it are not read. SQLite's result; what
+// was packed before a failure stays.
+int read_inhome_rows(tables::Select<tables::inhome::kListed> statement, ifdb_ReadCursor &cursor);
 
 // True when the cursor's running index lies in its window (both ends included).
 inline bool in_window(const ifdb_ReadCursor &cursor) {

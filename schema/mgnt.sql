@@ -1,6 +1,7 @@
 -- The management database: the six tables that the library reads and writes.
--- Column order matters: several statements read rows with "select *" and take the values by
--- position, and the default rows are inserted by position.
+-- The library's reads name the columns they take, so they read the same rows in any column
+-- order; the default rows of tbl_user and tbl_appdev are inserted by position, so their order
+-- matters.
 
 -- Management user accounts.
 CREATE TABLE tbl_user (

@@ -106,8 +106,9 @@ struct Cli {
         check_cmd->add_option("FILE", file, "the database file")->required();
         check_cmd->add_flag("--full", flag, "the complete integrity check (every row and index), not the quick one");
         check_cmd->footer("Runs SQLite's quick check (or with --full its integrity check) and names each\n"
-                          "problem once, checks that every table has the columns in the order the library\n"
-                          "reads them, and says when another process holds a lock on the file and which.\n"
+                          "problem once, checks that every table has the columns of the plain schema in its\n"
+                          "order (the reads find theirs by name; the default app slots and accounts are\n"
+                          "written by position), and says when another process holds a lock on the file.\n"
                           "Exit 0 when the library can use the file, 1 when it is damaged or a table is not\n"
                           "as the library expects.");
         check_cmd->callback([this] { run = [this] { return check(file, flag); }; });
