@@ -838,10 +838,12 @@ TEST_F(ClistTest, InTheHostsTransactionTheReadCommitsNothingOfItsOwn) {
 
 // The management side in a second process: a connection of its own that holds the write lock
 // (BEGIN IMMEDIATE: others may still read) from construction until release(), or for `hold_ms`
-// when that is given; finish() waits for it and tells whether it committed.
+// when that is given, with the changes of `work` made in it and committed at the end; finish()
+// waits for it and tells whether it committed.
 class OtherWriter {
 public:
-    OtherWriter(const std::string &path, int hold_ms) : hold_ms_(hold_ms) {
+    OtherWriter(const std::string &path, int hold_ms, const std::string &work = "UPDATE tbl_dectdev SET STATUS=0")
+        : hold_ms_(hold_ms) {
         int ready[2];
         EXPECT_EQ(pipe(ready), 0);
         EXPECT_EQ(pipe(release_), 0);
@@ -852,8 +854,7 @@ public:
             sqlite3 *db = nullptr;
             char byte = 1;
             if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
-                sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE tbl_dectdev SET STATUS=0", nullptr, nullptr, nullptr) !=
-                    SQLITE_OK)
+                sqlite3_exec(db, ("BEGIN IMMEDIATE; " + work).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
                 _exit(2);
             if (write(ready[1], &byte, 1) != 1) _exit(3);
             if (hold_ms > 0)
@@ -921,6 +922,26 @@ TEST_F(ClistTest, AReadGivesItsCallsWhileAnotherWriterHoldsTheLockAndMarksThemOn
         read_all(ifdb_liaMissedCallslistReadByIndex);
         EXPECT_EQ(value("SELECT group_concat(VALIDITY) FROM tbl_clist"), "1,1");
     }
+}
+
+// The management side deletes a call the read packed and renumbers the list while the marking
+// waits for its lock: the call that then holds the packed call's ID was not delivered and stays
+// new, and so does every call the read did not pack.
+TEST_F(ClistTest, AMarkingAfterAnotherWritersRenumberingMarksNoOtherCall) {
+    call(kMarch5, "n1", 1, 0);        // ID 1, the oldest
+    call(kMarch5 + 60, "n2", 1, 0);   // ID 2, packed
+    call(kMarch5 + 120, "n3", 1, 0);  // ID 3, the newest: ID 2 after the renumbering
+    OtherWriter other(db_path_, IFDB_BUSY_TIMEOUT_MS / 4,
+                      "DELETE FROM tbl_clist WHERE ID=2; UPDATE tbl_clist SET ID=ID-1 WHERE ID>2");
+    ASSERT_TRUE(other.locked()) << "the other writer could not take its lock";
+
+    std::string out;
+    int count = 0;
+    read(ifdb_liaMissedCallslistReadByIndex, 2, 2, out, count);
+    EXPECT_TRUE(other.finish()) << "the other writer failed";
+    EXPECT_EQ(out, record("050315140800", "01", "", 18, "n2"));
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(rows("SELECT ID, CALLERID, VALIDITY FROM tbl_clist ORDER BY ID"), (Rows{{"1", "n1", "0"}, {"2", "n3", "0"}}));
 }
 
 TEST_F(ClistTest, EachReadTakesItsOwnType) {
