@@ -259,14 +259,14 @@ int delete_and_renumber(const Deletion &deletion, bool clean = false) {
     if (pdb_mgnt == nullptr) return 0;
     sql::Transaction tx(pdb_mgnt);
     if (!core::began(tx)) return 0;
-    const std::int64_t changes = sqlite3_total_changes64(pdb_mgnt);
+    const int changes = sqlite3_total_changes(pdb_mgnt);
     bool schema_changed = false;
     Ids before;
     if (!ids_before(before, clean, schema_changed) || !tx.held()) return 0;
     std::optional<std::int64_t> freed;
     const int result = run_delete(deletion, freed);
     if (!tx.held() || !renumber(before, deletion, freed) || !tx.held()) return 0;
-    if (!schema_changed && sqlite3_total_changes64(pdb_mgnt) == changes) return result;  // the guard ends it
+    if (!schema_changed && sqlite3_total_changes(pdb_mgnt) == changes) return result;  // the guard ends it
     if (tx.commit() != SQLITE_OK) return core::transaction_failed(tx);
     return result;
 }
