@@ -591,7 +591,7 @@ struct Interrupt {
     const char *table = "tbl_clist";
 };
 
-int arm_at_copy(void *arg, int code, const char *table, const char *, const char *, const char *) {
+int arm_at_write(void *arg, int code, const char *table, const char *, const char *, const char *) {
     auto *interrupt = static_cast<Interrupt *>(arg);
     if (code == interrupt->code && table != nullptr && std::strcmp(table, interrupt->table) == 0 && !interrupt->done)
         interrupt->armed = true;
@@ -618,7 +618,7 @@ TEST_F(ClistDeleteTest, AnInterruptedRenumberingEndsTheDelete) {
         exec(shape.arrange);
         const Rows before = clist_rows();
         Interrupt interrupt;
-        sqlite3_set_authorizer(pdb_mgnt, arm_at_copy, &interrupt);
+        sqlite3_set_authorizer(pdb_mgnt, arm_at_write, &interrupt);
         sqlite3_progress_handler(pdb_mgnt, 1, interrupt_once, &interrupt);
         Capture cap;
         EXPECT_EQ(ifdb_liaDeleteCallerListEntry(2, 255), 0);
@@ -656,7 +656,7 @@ TEST_F(ClistDeleteTest, ADeleteIsKeptWithItsRenumberingOrNotAtAll) {
          false},
         {"delete interrupted",
          [&] {
-             sqlite3_set_authorizer(pdb_mgnt, arm_at_copy, &at_delete);
+             sqlite3_set_authorizer(pdb_mgnt, arm_at_write, &at_delete);
              sqlite3_progress_handler(pdb_mgnt, 1, interrupt_once, &at_delete);
          },
          "Error: interrupted\n", true},
@@ -691,26 +691,21 @@ TEST_F(ClistDeleteTest, InTheHostsTransactionAFailedRenumberingLeavesEveryIdAsIt
     const Rows before = clist_rows();
     const struct {
         const char *what;
-        const char *arrange, *undo;
-        const char *error;
+        const char *when;  // the moves the trigger refuses
     } cases[] = {
-        {"first step refused", "CREATE TRIGGER refuse BEFORE UPDATE OF ID ON tbl_clist BEGIN SELECT RAISE(ABORT, 'not "
-                               "now'); END",
-         "DROP TRIGGER refuse", "Error: not now\n"},
-        {"second step refused", "CREATE TRIGGER refuse BEFORE UPDATE OF ID ON tbl_clist WHEN new.ID > 0 AND old.ID < -2 "
-                                "BEGIN SELECT RAISE(ABORT, 'not now'); END",
-         "DROP TRIGGER refuse", "Error: not now\n"},
+        {"first step refused", "1"},
+        {"second step refused", "new.ID > 0 AND old.ID < -2"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        exec(c.arrange);
+        exec(std::string("CREATE TRIGGER refuse BEFORE UPDATE OF ID ON tbl_clist WHEN ") + c.when +
+             " BEGIN SELECT RAISE(ABORT, 'not now'); END");
         exec("BEGIN");
         Capture cap;
         EXPECT_EQ(_ifdb_liaCallerlistReorganize(), 0);
         cap.stop();
-        exec("COMMIT");
-        exec(c.undo);
-        EXPECT_EQ(cap.out(), c.error);
+        exec("COMMIT; DROP TRIGGER refuse");
+        EXPECT_EQ(cap.out(), "Error: not now\n");
         EXPECT_EQ(clist_rows(), before);
     }
 }
