@@ -1,6 +1,7 @@
 // write_cost.hpp - what each operation of the library costs the flash: the commits on the
-// library's connection (a commit hook on pdb_mgnt) and the syncs of its files (a VFS that
-// counts them, the default one while an operation runs), each operation on a fresh database.
+// library's connection (a commit hook on pdb_mgnt), the syncs of its files and the pages written
+// to the database (a VFS that counts them, the default one while an operation runs), each
+// operation on a fresh database.
 //
 // Shared by the table program write_cost and by the tests that hold every operation to one
 // commit when it changes rows and none otherwise. The library itself carries no hook for this.
@@ -19,6 +20,7 @@ struct Cost {
     bool changes_rows;      // what the operation is for: it inserts, updates or deletes rows
     int commits = 0;        // write transactions committed on the library's connection
     int syncs = 0;          // xSync calls on the database and its journal
+    int pages = 0;          // pages written to the database file (its journal not counted)
     std::int64_t rows = 0;  // rows the connection inserted, updated or deleted
     std::string error;      // why the call could not be measured; empty when it was
 };

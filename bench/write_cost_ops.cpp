@@ -27,12 +27,21 @@ namespace {
 
 int g_syncs = 0;
 int g_commits = 0;
+int g_pages = 0;
 
-// Counts every sync of a file and of a folder (a deletion that syncs its folder).
+// Counts every sync of a file and of a folder (a deletion that syncs its folder), and every
+// write to a database file (one page each).
 struct CountingHooks : vfs_shim::Forward {
     static int xSync(sqlite3_file *f, int flags) {
         ++g_syncs;
         return Forward::xSync(f, flags);
+    }
+    static int xWrite(sqlite3_file *f, const void *buf, int n, sqlite3_int64 off) {
+        if (vfs_shim::file_of(f)->id != 0) ++g_pages;
+        return Forward::xWrite(f, buf, n, off);
+    }
+    static void opened(vfs_shim::File *file, sqlite3_filename, int flags, int) {
+        file->id = (flags & SQLITE_OPEN_MAIN_DB) != 0 ? 1 : 0;
     }
     static int xDelete(sqlite3_vfs *vfs, const char *name, int sync_dir) {
         if (sync_dir) ++g_syncs;
@@ -147,7 +156,7 @@ struct Operation {
     const char *text;
     bool changes_rows;
     Call run;
-    Call prepare = {};  // library calls that bring the state the operation starts from
+    Call prepare = {};  // calls that bring the state the operation starts from
 };
 
 // Room for any record or list that an operation below writes.
@@ -220,7 +229,9 @@ std::vector<Operation> operations() {
                    [] { ifdb_liaDeleteCallerListAll(CLIST_TYPE_MISSED); }});
     ops.push_back({"ifdb_liaDeleteCallerListAll, all calls", true,
                    [] { ifdb_liaDeleteCallerListAll(CLIST_DELETE_ALL); }});
-    ops.push_back({"_ifdb_liaCallerlistReorganize", true, [] { _ifdb_liaCallerlistReorganize(); }});
+    ops.push_back({"_ifdb_liaCallerlistReorganize, a gap", true, [] { _ifdb_liaCallerlistReorganize(); },
+                   [] { sqlite3_exec(pdb_mgnt, "DELETE FROM tbl_clist WHERE ID = 3", nullptr, nullptr, nullptr); }});
+    ops.push_back({"_ifdb_liaCallerlistReorganize, no gap", false, [] { _ifdb_liaCallerlistReorganize(); }});
     ops.push_back({"ifdb_liaResetCallerlist", true, ifdb_liaResetCallerlist});
     for (const CallRead &r : kCallReads) {
         ops.push_back({r.text, true, [read = r.read] { read_calls(read); }});
@@ -446,9 +457,11 @@ Cost measure(const Operation &op) {
         const sqlite3_int64 before = sqlite3_total_changes64(pdb_mgnt);
         g_commits = 0;
         g_syncs = 0;
+        g_pages = 0;
         op.run();
         cost.commits = g_commits;
         cost.syncs = g_syncs;
+        cost.pages = g_pages;
         cost.rows = sqlite3_total_changes64(pdb_mgnt) - before;
         sqlite3_commit_hook(pdb_mgnt, nullptr, nullptr);
     }
@@ -474,14 +487,16 @@ void print_table(std::FILE *out, const std::vector<Cost> &costs) {
     std::size_t width = std::string_view("operation").size();
     for (const Cost &c : costs) width = c.operation.size() > width ? c.operation.size() : width;
     const int w = static_cast<int>(width);
-    std::fprintf(out, "commits and syncs per call (commit hook, counting VFS; SQLite %s, journal as the file has it)\n",
+    std::fprintf(out,
+                 "commits, syncs and database pages written per call (commit hook, counting VFS; SQLite %s, journal "
+                 "as the file has it)\n",
                  sqlite3_libversion());
-    std::fprintf(out, "%-*s  %7s  %5s\n", w, "operation", "commits", "syncs");
+    std::fprintf(out, "%-*s  %7s  %5s  %5s\n", w, "operation", "commits", "syncs", "pages");
     for (const Cost &c : costs) {
         if (!c.error.empty())
             std::fprintf(out, "%-*s  %s\n", w, c.operation.c_str(), c.error.c_str());
         else
-            std::fprintf(out, "%-*s  %7d  %5d\n", w, c.operation.c_str(), c.commits, c.syncs);
+            std::fprintf(out, "%-*s  %7d  %5d  %5d\n", w, c.operation.c_str(), c.commits, c.syncs, c.pages);
     }
 }
 

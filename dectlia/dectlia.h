@@ -110,10 +110,10 @@ DECTLIA_API extern const char *const psz_TABLE[5];
  * creates nor checks a table: the tables must exist. The connection waits up to
  * IFDB_BUSY_TIMEOUT_MS for a lock another process holds; the file's journal mode is kept.
  * The connection takes double-quoted texts in SQL as literals (SQLITE_DBCONFIG_DQS_DML and
- * _DDL on), whatever the SQLite build's default: the caller-list reads, deletes and
- * reorganization (TYPE="1"), the in-home device lists and counts and the intercom phones of the
- * internal names list (KINDOF="DOOR", SCOPESCREEN="yes", EXT LIKE "f3_%") depend on it, and
- * so does any statement of the host's written the same way. The connection syncs with
+ * _DDL on), whatever the SQLite build's default: the caller-list reads (TYPE="1"), the
+ * in-home device lists and counts and the intercom phones of the internal names list
+ * (KINDOF="DOOR", SCOPESCREEN="yes", EXT LIKE "f3_%") depend on it, and so does any statement
+ * of the host's written the same way. The connection syncs with
  * synchronous EXTRA, so that a write reported done survives a power cut right after it, in a
  * file with a rollback journal as in a WAL file. */
 DECTLIA_API int ifdb_liaInitialize(const char *psz_DbPath);
@@ -353,19 +353,23 @@ DECTLIA_API int ifdb_liaCallerListEntryNumGet(int n_ListId);
  * The single delete removes the entry at a position of a list (1 is the newest call), the list
  * delete every entry of a list; list types 1..4 and 255 (all calls). A position below 1 deletes
  * nothing and gives 0; an unsupported type deletes nothing (an empty statement) and gives 1.
- * Every delete renumbers the entries 1..N in their old order in the same transaction; when the
- * renumbering cannot keep every row, both are rolled back and the result is 0. Nothing changes
- * and the result is 0, with the executor's "Error: %s\n" line, when the transaction cannot be
- * begun or committed, and when the database itself fails under the delete (memory, I/O, disk,
- * lock); a delete that is refused (no such table) gives 0 and the renumbering still runs. */
+ * Every delete renumbers the entries 1..N in their old order in the same transaction, in place:
+ * only the rows whose ID changes are written, and the table keeps its columns, indexes and
+ * triggers. When the entries cannot be numbered, both are rolled back and the result is 0.
+ * Nothing changes and the result is 0, with the executor's "Error: %s\n" line, when the
+ * transaction cannot be begun or committed, and when the database itself fails under a
+ * statement (memory, I/O, disk, lock); a delete that is refused gives 0 and the renumbering
+ * still runs. Without tbl_clist both fail as a statement on a missing table fails, and no table
+ * is created; a list that an earlier version's rebuild left in its work table tbl_test or
+ * tmp_tbl_clist comes back first. A delete that changes nothing commits nothing. */
 DECTLIA_API int ifdb_liaDeleteCallerListEntry(int n_Position, int n_ListType);
 DECTLIA_API int ifdb_liaDeleteCallerListAll(int n_ListType);
-/* Renumbers tbl_clist 1..N in its row order: the six steps that copy it into the work tables
- * tmp_tbl_clist and tbl_test and rename tbl_test to tbl_clist, in one transaction (joining one
- * already open). Work tables that an interrupted earlier renumbering left are cleared first
- * and never replace the real rows. 1 when tbl_clist was rebuilt with every row (on a database
- * without it, an empty one); 0 when nothing changed. Failing steps, and a BEGIN or COMMIT that
- * fails, print the executor's line. */
+/* Renumbers tbl_clist 1..N in its ID order, in place and in one transaction (joining one already
+ * open), as the deletes do; it also removes the work tables tmp_tbl_clist and tbl_test that an
+ * earlier version's cut-off rebuild left (their rows never replace the real ones; without
+ * tbl_clist they bring the list back). 1 when the entries are numbered 1..N afterwards (also
+ * when they were before: nothing is written); 0 when nothing changed, with the executor's line
+ * for a statement that failed (no such table) or a BEGIN or COMMIT that failed. */
 DECTLIA_API int _ifdb_liaCallerlistReorganize(void);
 
 /* Caller-list reads by index window, newest first (TDATE as text, descending): all calls

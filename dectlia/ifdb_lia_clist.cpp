@@ -2,9 +2,10 @@
 // one entry or a whole list with the renumbering that follows, and the five window reads that
 // name each caller (phonebook or door) and mark what they deliver as read, in one write.
 //
-// Caller numbers and device texts are bound, never put into SQL. The renumbering runs in one
-// transaction and drops the old table only once its complete copy exists. Call times are
-// unsigned 32-bit Unix times, stored as their decimal text and read back with 64 bits.
+// Caller numbers and device texts are bound, never put into SQL. A delete and its renumbering
+// are one transaction that moves IDs in place: the table keeps the shape the management side
+// gave it. Call times are unsigned 32-bit Unix times, stored as their decimal text and read back
+// with 64 bits.
 #include "ifdb_lia_clist.hpp"
 
 #include <array>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -51,27 +53,51 @@ constexpr const char *kCountAll = "SELECT COUNT(ID) FROM tbl_clist";
 constexpr const char *kMarkRead =
     "update tbl_clist set VALIDITY=1 where ID=?1 AND CAST(ifnull(TDATE,'') AS TEXT)=?2 AND "
     "CAST(ifnull(CALLERID,'') AS TEXT)=?3";
+// (Equalities, not IN, whose list is built as a temporary table at every run; names compared
+// without case as SQLite compares them, and without lower(), which allocates for every row.)
 constexpr const char *kTables =
-    "SELECT lower(name) FROM sqlite_master WHERE type='table' AND lower(name) IN "
-    "('tbl_clist','tmp_tbl_clist','tbl_test')";
+    "SELECT lower(name) FROM sqlite_master WHERE type='table' AND (name='tbl_clist' COLLATE NOCASE OR "
+    "name='tmp_tbl_clist' COLLATE NOCASE OR name='tbl_test' COLLATE NOCASE)";
 
-// The six statements of the renumbering, in the order they run.
-constexpr const char *kReorganize[] = {
-    "CREATE TABLE tmp_tbl_clist AS SELECT TDATE,CALLERID,DEVICE,VALIDITY,TYPE FROM tbl_clist",
-    "CREATE TABLE tbl_test (ID integer primary key, TDATE text, CALLERID text, DEVICE text,VALIDITY integer, TYPE "
-    "integer)",
-    "INSERT INTO tbl_test(TDATE,CALLERID,DEVICE,VALIDITY,TYPE) SELECT TDATE,CALLERID,DEVICE,VALIDITY,TYPE FROM "
-    "tmp_tbl_clist",
-    "DROP TABLE tbl_clist",
-    "DROP TABLE tmp_tbl_clist",
-    "ALTER TABLE tbl_test RENAME TO tbl_clist",
-};
-// The step that drops the old table: the copy must be complete before it runs.
-constexpr std::size_t kDropOld = 3;
-static_assert(std::string_view(kReorganize[kDropOld]) == "DROP TABLE tbl_clist");
+// The deletes as they run, beside the statements they print: the call at a position is picked
+// in the list's order (?1 the offset, ?2 the type) and deleted by its ID; the type is bound as
+// the text that the printed statement compares TYPE with.
+constexpr const char *kPickOfType = "SELECT ID FROM tbl_clist WHERE TYPE=?2 ORDER BY TDATE DESC LIMIT 1 OFFSET ?1";
+constexpr const char *kPickOfAll = "SELECT ID FROM tbl_clist ORDER BY TDATE DESC LIMIT 1 OFFSET ?1";
+constexpr const char *kDeleteId = "DELETE FROM tbl_clist WHERE ID=?1";
+constexpr const char *kDeleteType = "DELETE FROM tbl_clist WHERE TYPE=?1";
+constexpr const char *kDeleteEvery = "delete from tbl_clist";
+
+// The renumbering moves IDs in place and touches only the rows whose ID changes; the table, its
+// columns, indexes and triggers stay as the management side made them. OR ABORT whatever
+// conflict clause the table declares: an update that meets another row's ID fails whole.
+constexpr const char *kIds =
+    "SELECT (SELECT count(*) FROM tbl_clist), (SELECT min(ID) FROM tbl_clist), (SELECT max(ID) FROM tbl_clist)";
+// The IDs above the one a delete freed move down by one.
+constexpr const char *kCloseGap = "UPDATE OR ABORT tbl_clist SET ID=ID-1 WHERE ID>?1";
+// Each call takes its place in the ID order.
+constexpr const char *kNumber =
+    "UPDATE OR ABORT tbl_clist SET ID=r.n FROM (SELECT ID AS old, row_number() OVER (ORDER BY ID) AS n FROM "
+    "tbl_clist) AS r WHERE tbl_clist.ID=r.old AND r.n<>r.old";
+// The same in two steps that never meet an ID in use: each call that moves is parked at ?1 minus
+// its place (below every ID), then takes its place.
+constexpr const char *kPark =
+    "UPDATE OR ABORT tbl_clist SET ID=?1-r.n FROM (SELECT ID AS old, row_number() OVER (ORDER BY ID) AS n FROM "
+    "tbl_clist) AS r WHERE tbl_clist.ID=r.old AND r.n<>r.old";
+constexpr const char *kUnpark = "UPDATE OR ABORT tbl_clist SET ID=?1-ID WHERE ID<?1";
+constexpr const char *kHold = "SAVEPOINT clist_renumber";
+constexpr const char *kUndo = "ROLLBACK TO clist_renumber";
+constexpr const char *kRelease = "RELEASE clist_renumber";
+
+// The caller list as earlier versions rebuilt it, for the rows of their work table.
+constexpr const char *kCreateList =
+    "CREATE TABLE tbl_clist (ID integer primary key, TDATE text, CALLERID text, DEVICE text,VALIDITY integer, TYPE "
+    "integer)";
+constexpr const char *kFillFromCopy = "INSERT INTO tbl_clist(TDATE,CALLERID,DEVICE,VALIDITY,TYPE) SELECT "
+                                      "TDATE,CALLERID,DEVICE,VALIDITY,TYPE FROM tmp_tbl_clist";
 }  // namespace stmt
 
-// Which of the caller list and its two work tables exist.
+// Which of the caller list and the two work tables of earlier versions exist.
 struct Tables {
     bool clist = false;
     bool copy = false;  // tmp_tbl_clist
@@ -87,84 +113,163 @@ int note_table(void *arg, int n, char **values, char **) {
     return 0;
 }
 
-// Which of the three tables exist; false (with the executor's "Error: " line) when the
-// database could not say.
-bool tables_present(Tables &tables) {
-    tables = Tables{};
-    return core::command_exec(stmt::kTables, {}, note_table, &tables) == 1;
-}
-
-// Rows of one of the library's tables; -1 when they cannot be counted (no such table).
-int rows_of(const char *table) {
-    StatementText statement{};
-    std::snprintf(statement.data(), statement.size(), "SELECT COUNT(*) FROM %s", table);
-    bool ok = false;
-    const int rows = core::query_int(statement.data(), ok);
-    return ok ? rows : -1;
-}
-
-// Work tables left behind by a renumbering that was cut off before it ran in a transaction.
-// While tbl_clist exists they are stale copies and go. Without tbl_clist a tbl_test holds the
-// caller list (the steps fill it before they drop tbl_clist) and takes its place; a lone
-// tmp_tbl_clist stays, since the six steps rebuild the list from it.
-bool clear_leftovers(Tables &tables) {
+// Earlier versions renumbered by a rebuild: the list copied into tmp_tbl_clist (without ID),
+// then into a new table tbl_test, the old table dropped and tbl_test renamed, at first without a
+// transaction. A rebuild cut off in between left its work tables. Without tbl_clist, tbl_test
+// holds the whole list (it was filled before the old table was dropped) and takes its place, or
+// a lone tmp_tbl_clist fills a new tbl_clist; beside tbl_clist they are stale copies and go.
+// `changed` is set when the schema changed. False (with the executor's line) on a failure.
+bool recover_leftovers(bool &changed) {
+    Tables tables;
+    if (core::command_exec(stmt::kTables, {}, note_table, &tables) != 1) return false;
+    if (!tables.copy && !tables.work) return true;
+    changed = true;
     if (!tables.clist && tables.work) {
         if (core::command_exec("ALTER TABLE tbl_test RENAME TO tbl_clist") != 1) return false;
-        tables.clist = true;
         tables.work = false;
+    } else if (!tables.clist) {
+        if (core::command_exec(stmt::kCreateList) != 1 || core::command_exec(stmt::kFillFromCopy) != 1) return false;
     }
-    if (tables.clist && tables.copy && core::command_exec("DROP TABLE tmp_tbl_clist") != 1) return false;
-    if (tables.clist && tables.work && core::command_exec("DROP TABLE tbl_test") != 1) return false;
-    return true;
+    if (tables.copy && core::command_exec("DROP TABLE tmp_tbl_clist") != 1) return false;
+    return !tables.work || core::command_exec("DROP TABLE tbl_test") == 1;
 }
 
-// Result of the renumbering for the delete that joined it: `abandoned` when it stopped with
-// changes that must not be kept, so that the transaction it joined is rolled back.
-struct Renumbering {
-    int result = 0;
-    bool abandoned = false;
+// How many calls tbl_clist holds, and its lowest and highest ID.
+struct Ids {
+    std::int64_t rows = 0, lowest = 0, highest = 0;
+    bool numbered() const { return rows == 0 || (lowest == 1 && highest == rows); }  // 1..N
 };
 
-Renumbering renumber() {
-    if (pdb_mgnt == nullptr) return {};
-    sql::Transaction tx(pdb_mgnt);
-    if (!core::began(tx)) return {0, false};  // nothing ran, nothing changed
-    constexpr Renumbering kAbandoned{0, true};
-
-    Tables tables;
-    if (!tables_present(tables) || !clear_leftovers(tables)) return kAbandoned;
-    const char *source = tables.clist ? "tbl_clist" : (tables.copy ? "tmp_tbl_clist" : nullptr);
-    const int expected = source != nullptr ? rows_of(source) : 0;
-    if (expected < 0) return kAbandoned;
-
-    // Each step runs whatever the one before gave, as long as the transaction holds; the old
-    // table is dropped only once tbl_test holds every one of its rows.
-    int result = 0;
-    for (std::size_t step = 0; step < std::size(stmt::kReorganize); ++step) {
-        if (step == stmt::kDropOld && rows_of("tbl_test") != expected) return kAbandoned;
-        result = core::command_exec(stmt::kReorganize[step]);
-        if (!tx.held()) return kAbandoned;
-    }
-    // Done only when tbl_clist stands alone again with every row.
-    Tables after;
-    if (!tables_present(after) || !after.clist || after.copy || after.work || rows_of("tbl_clist") != expected)
-        return kAbandoned;
-    if (tx.commit() != SQLITE_OK) return {core::transaction_failed(tx), true};
-    return {result, false};
+sql::Outcome read_ids(Ids &ids) {
+    sql::Query query(pdb_mgnt, stmt::kIds);
+    if (query.next()) ids = Ids{query.int64_value(0), query.int64_value(1), query.int64_value(2)};
+    return query.outcome();
 }
 
-// Runs a delete (nothing for a null statement) and the renumbering as one transaction; the
-// result is the delete's. Nothing is kept, and the result is 0, when the transaction cannot
-// begin, when the database itself fails under the delete (a statement that is refused, such
-// as one on a missing table, still leaves the renumbering to run), or when the renumbering
-// cannot keep the rows.
-int delete_and_renumber(const char *statement) {
+// The IDs before a change, read inside its transaction. Without tbl_clist, the list of an
+// earlier version's cut-off rebuild comes back from its work table first (`changed` then set);
+// `clean` also removes stale work tables beside tbl_clist. False, with the executor's line for
+// the statement that failed, when they cannot be read: no list, nothing to change.
+bool ids_before(Ids &ids, bool clean, bool &changed) {
+    if (clean && !recover_leftovers(changed)) return false;
+    sql::Outcome outcome = read_ids(ids);
+    if (!outcome.ok() && !clean && sql::refused(outcome.rc)) {
+        if (!recover_leftovers(changed)) return false;
+        if (changed) outcome = read_ids(ids);
+    }
+    if (outcome.ok()) return true;
+    core::exec_result(outcome);
+    return false;
+}
+
+enum class Step { Done, Collided, Failed };
+
+// Runs one renumbering update. A collision with an ID in use (the update is undone whole) gives
+// Collided silently where `may_collide`, so that a safer form can follow; any other failure is
+// printed as the executor prints it.
+Step renumber_step(const char *text, std::initializer_list<sql::Param> params, bool may_collide) {
+    const sql::Outcome outcome = sql::run(pdb_mgnt, text, params);
+    if (outcome.ok()) return Step::Done;
+    if (may_collide && (outcome.rc & 0xFF) == SQLITE_CONSTRAINT) return Step::Collided;
+    core::exec_result(outcome);
+    return Step::Failed;
+}
+
+// Each call takes its place in the ID order, whatever the IDs were. With every ID 1 or more a
+// call's place is at most its ID, so every call moves down, and in one pass in ID order none
+// meets another; should one meet an ID in use all the same, or were IDs below 1 (a place can
+// exceed them), the calls that move are parked below the lowest ID first, each at its own
+// place, and then take their places: no two rows ever meet on one ID, whatever the order SQLite
+// updates them in. A savepoint keeps the two steps one change inside a host's transaction too.
+// False when the calls could not be numbered; every ID is then as it was.
+bool number_all(const Ids &before) {
+    if (before.lowest >= 1) {
+        const Step step = renumber_step(stmt::kNumber, {}, true);
+        if (step != Step::Collided) return step == Step::Done;
+    }
+    const std::int64_t floor = before.lowest < 0 ? before.lowest : 0;
+    if (core::command_exec(stmt::kHold) != 1) return false;
+    const bool done = renumber_step(stmt::kPark, {floor}, false) == Step::Done &&
+                      renumber_step(stmt::kUnpark, {floor}, false) == Step::Done;
+    if (!done) sql::run(pdb_mgnt, stmt::kUndo);
+    sql::run(pdb_mgnt, stmt::kRelease);
+    return done;
+}
+
+// What a delete removes: the call at a position of a list, every call of a list, or nothing
+// (an unsupported type, a position below 1), whose result is then `result_of_nothing`.
+struct Deletion {
+    enum Kind : std::uint8_t { Nothing, Position, List } kind = Nothing;
+    int type = 0;      // 1..4, or CLIST_DELETE_ALL for all calls
+    int position = 0;  // from 1
+    int result_of_nothing = 1;
+};
+
+// Runs the delete, as the executor runs it; `freed` receives the ID of the one call removed.
+int run_delete(const Deletion &deletion, std::optional<std::int64_t> &freed) {
+    const bool all = deletion.type == CLIST_DELETE_ALL;
+    std::array<char, 12> type{};
+    if (!all) std::snprintf(type.data(), type.size(), "%d", deletion.type);
+    const std::string_view type_text(type.data());
+    switch (deletion.kind) {
+        case Deletion::Nothing: return deletion.result_of_nothing;
+        case Deletion::List:
+            return all ? core::command_exec(stmt::kDeleteEvery) : core::command_exec(stmt::kDeleteType, {type_text});
+        case Deletion::Position: break;
+    }
+    std::int64_t id = 0;
+    bool found = false;
+    {
+        sql::Query pick(pdb_mgnt, all ? stmt::kPickOfAll : stmt::kPickOfType,
+                        {std::int64_t{deletion.position} - 1, type_text});
+        found = pick.next();
+        if (found) id = pick.int64_value(0);
+        if (!pick.ok()) return core::exec_result(pick.outcome());
+    }
+    if (!found) return 1;  // past the end of the list: nothing to delete
+    const int result = core::command_exec(stmt::kDeleteId, {id});
+    if (result == 1 && sqlite3_changes(pdb_mgnt) == 1) freed = id;
+    return result;
+}
+
+// Numbers the calls 1..N again after `deletion`, in place, from the IDs `before` it. The common
+// case: the IDs were 1..N and one call went; those above it move down by one (none for the
+// newest call, which holds the highest ID when the calls came in order). After a whole list,
+// or when the management side left gaps, each call takes its place. False when the calls could
+// not be numbered (the failures printed as the executor prints them).
+bool renumber(const Ids &before, const Deletion &deletion, std::optional<std::int64_t> freed) {
+    if (before.numbered()) {
+        if (deletion.kind == Deletion::Nothing || (deletion.kind == Deletion::Position && !freed)) return true;
+        if (deletion.kind == Deletion::List && deletion.type == CLIST_DELETE_ALL) return true;  // nothing is left
+        if (freed) {
+            if (*freed == before.highest) return true;
+            const Step step = renumber_step(stmt::kCloseGap, {*freed}, true);
+            // Every ID above the freed one moved, unless something else changed the list too.
+            if (step == Step::Done && sqlite3_changes(pdb_mgnt) == before.highest - *freed) return true;
+            if (step == Step::Failed) return false;
+        }
+    }
+    return number_all(before);
+}
+
+// Runs a delete and the renumbering as one transaction; the result is the delete's. Nothing is
+// kept, and the result is 0, when the transaction cannot begin or commit, when the database
+// itself fails under a statement, or when the calls cannot be numbered 1..N; a delete that is
+// refused gives 0 and the renumbering still runs. Without tbl_clist nothing runs but the read
+// that fails. `clean` removes stale work tables of earlier versions too. A call that changes
+// nothing commits nothing.
+int delete_and_renumber(const Deletion &deletion, bool clean = false) {
     if (pdb_mgnt == nullptr) return 0;
     sql::Transaction tx(pdb_mgnt);
     if (!core::began(tx)) return 0;
-    const int result = statement != nullptr ? core::command_exec(statement) : 0;
-    if (!tx.held()) return 0;
-    if (renumber().abandoned) return 0;
+    const int changes = sqlite3_total_changes(pdb_mgnt);
+    bool schema_changed = false;
+    Ids before;
+    if (!ids_before(before, clean, schema_changed) || !tx.held()) return 0;
+    std::optional<std::int64_t> freed;
+    const int result = run_delete(deletion, freed);
+    if (!tx.held() || !renumber(before, deletion, freed) || !tx.held()) return 0;
+    if (!schema_changed && sqlite3_total_changes(pdb_mgnt) == changes) return result;  // the guard ends it
     if (tx.commit() != SQLITE_OK) return core::transaction_failed(tx);
     return result;
 }
@@ -366,32 +471,40 @@ int entry_count(int list_id) {
 
 int delete_entry(int position, int type) {
     StatementText statement{};
-    const bool addressed = position >= 1;  // OFFSET of a position below 1 would name the first entry
-    if (addressed && type >= CLIST_TYPE_MISSED && type <= CLIST_TYPE_MISSED_DOOR)
+    Deletion deletion{Deletion::Position, type, position};
+    if (position < 1) {  // OFFSET of a position below 1 would name the first entry
+        deletion = Deletion{Deletion::Nothing, type, position, 0};
+    } else if (type >= CLIST_TYPE_MISSED && type <= CLIST_TYPE_MISSED_DOOR) {
         std::snprintf(statement.data(), statement.size(),
                       "delete from tbl_clist  where ID in (select ID from tbl_clist WHERE type=\"%d\" ORDER BY TDATE "
                       "DESC limit 1 offset %d);",
                       type, position - 1);
-    else if (addressed && type == CLIST_DELETE_ALL)
+    } else if (type == CLIST_DELETE_ALL) {
         std::snprintf(statement.data(), statement.size(),
                       "DELETE FROM tbl_clist WHERE ID in ( SELECT ID FROM tbl_clist ORDER BY TDATE DESC limit 1 offset "
                       "%d)",
                       position - 1);
+    } else {
+        deletion.kind = Deletion::Nothing;  // the empty statement, which succeeds
+    }
     diag::trace("Delete caller List command = %s\n", statement.data());
-    return delete_and_renumber(addressed ? statement.data() : nullptr);
+    return delete_and_renumber(deletion);
 }
 
 int delete_all(int type) {
     StatementText statement{};
+    Deletion deletion{Deletion::List, type};
     if (type >= CLIST_TYPE_MISSED && type <= CLIST_TYPE_MISSED_DOOR)
         std::snprintf(statement.data(), statement.size(), "delete from tbl_clist WHERE TYPE=\"%d\"", type);
     else if (type == CLIST_DELETE_ALL)
-        core::copy_bounded(statement, "delete from tbl_clist");
+        core::copy_bounded(statement, stmt::kDeleteEvery);
+    else
+        deletion.kind = Deletion::Nothing;
     diag::trace("Delete caller List all command = %s\n", statement.data());
-    return delete_and_renumber(statement.data());
+    return delete_and_renumber(deletion);
 }
 
-int reorganize() { return renumber().result; }
+int reorganize() { return delete_and_renumber(Deletion{}, true); }
 
 namespace {
 

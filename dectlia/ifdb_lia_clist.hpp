@@ -43,14 +43,16 @@ int add(const st_liaCallerListEntry &entry);
 int entry_count(int list_id);
 
 // Deletes the entry at `position` of list `type` (1..4, 255 all calls), or the whole list, and
-// renumbers the table in the same transaction.
+// renumbers the entries 1..N in the same transaction, in place (only the rows whose ID changes
+// are written; no table is created or changed).
 // Returns the delete's result as the exported deletes give it; 0 when nothing was kept.
 // Prints the delete as a trace line; the executor's line on a failure.
 int delete_entry(int position, int type);
 int delete_all(int type);
 
-// Renumbers tbl_clist 1..N in its row order, atomically (joining an open transaction).
-// Returns 1 when the table was rebuilt, 0 when nothing changed.
+// Renumbers tbl_clist 1..N in its ID order, in place and atomically (joining an open
+// transaction), and removes work tables an earlier version's rebuild left.
+// Returns 1 when the entries are numbered 1..N afterwards, 0 when nothing changed.
 int reorganize();
 
 // Reads the window first..last of `query` into `buffer`: a list without door calls names the

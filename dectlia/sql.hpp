@@ -204,6 +204,8 @@ public:
         const std::int64_t v = sqlite3_column_int64(stmt_, i);
         return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int>(v);
     }
+    // Column `i` as SQLite's 64-bit integer (NULL reads as 0).
+    std::int64_t int64_value(int i) const noexcept { return sqlite3_column_int64(stmt_, i); }
     bool is_null(int i) const noexcept { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
 
 private:

@@ -243,7 +243,7 @@ namespace {
 
 // What the library expects of one table: its column names by position. An empty name accepts
 // any column; "A|B" accepts either name. `types` are the declared types where they are fixed
-// (the caller-list reorganization re-creates tbl_clist with exactly these).
+// (tbl_clist's: earlier versions re-created the caller list with exactly these at every delete).
 struct TableShape {
     const char *table;
     std::vector<std::string_view> columns;

@@ -52,6 +52,38 @@ Operation silent(const std::string &name, std::function<void()> call, bool execu
             }};
 }
 
+// A caller-list read over several calls not read yet: its marking is one write, so the database
+// holds all of them marked or none (the whole database is judged, not each row); one mark that
+// fails takes the others with it, and the read says so with the executor's line. The records
+// stay within the room of the whole read. (Their texts are not compared: a phonebook lookup
+// that fails leaves the caller's name out of its record.)
+Operation caller_list_marking() {
+    return {"CallerListReadMarks",
+            arrange_rows,
+            [] {
+                Observed o;
+                o.bytes = fresh_area();
+                int count = -1;
+                o.result = ifdb_liaAllCallslistReadByIndex(1, 1, 10, reinterpret_cast<uint8_t *>(o.bytes.data()), 0,
+                                                           &count);
+                o.count = count;
+                return o;
+            },
+            [](const Observed &reference, const Observed &got, After after) -> std::string {
+                if (got.result < 0 || got.result > reference.result)
+                    return "reported " + std::to_string(got.result) + " bytes, the whole read has " +
+                           std::to_string(reference.result);
+                for (std::size_t i = static_cast<std::size_t>(reference.result); i < got.bytes.size(); ++i)
+                    if (static_cast<unsigned char>(got.bytes[i]) != kGuard)
+                        return "wrote past the room of the whole read, at offset " + std::to_string(i);
+                if (got.count > reference.count) return "counted more rows than there are";
+                if (after == After::Old && got.out.find("Error: ") == std::string::npos)
+                    return "the calls stayed unread, and no \"Error: \" line says so";
+                return {};
+            },
+            false};
+}
+
 bool is_zero(long r) { return r == 0; }
 bool is_one(long r) { return r == 1; }
 
@@ -115,6 +147,7 @@ const std::vector<Operation> &writes() {
             true));
         v.push_back(write(
             "CallerListReorganize", [] { return long{_ifdb_liaCallerlistReorganize()}; }, is_one, true, true));
+        v.push_back(caller_list_marking());
 
         v.push_back(pbook_request("PhonebookAdd", ifdb_liaPBookEntryAdd,
                                   record_of({{23, "Weber"}, {24, "Eva"}, {21, "0171999"}}), false));
