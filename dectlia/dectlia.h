@@ -149,16 +149,19 @@ DECTLIA_API void ifdb_liaResetPhonebooks(void);
 DECTLIA_API void ifdb_liaResetCallerlist(void);
 
 /* Sets up the management side's own connection pdb_Conn (never pdb_mgnt) to the management
- * database so that it writes beside the library without making the library's writes fail or
+ * database, so that it writes beside the library without making the library's writes fail or
  * lose them: call it once after opening the connection and setting its journal mode. SQLITE_OK
- * (0) when everything is set, else SQLite's result code of the step that failed (SQLITE_MISUSE
- * for NULL); a failure before the sync level leaves the connection as it was.
+ * (0) when everything is set. Otherwise SQLite's result code: SQLITE_MISUSE for NULL; a code
+ * from registering the function below (SQLITE_BUSY for a second set-up while a statement of
+ * the connection is under way), with the connection left as it was; or one from reading or raising the sync level
+ * (the file locked past IFDB_BUSY_TIMEOUT_MS, not a database), with the wait and the turn-taking
+ * set and the sync level as it was: call it again.
  * - The wait: a statement that meets a lock waits for it up to IFDB_BUSY_TIMEOUT_MS, trying
  *   again every half millisecond, as the library's do. It replaces the connection's busy
  *   handler or busy timeout.
  * - Taking turns: while a library operation waits for the lock, the connection waits at the
- *   start of its next write transaction (the protocol below), so that the library takes the
- *   gap. It replaces the connection's trace callback (sqlite3_trace_v2, any mask; a trace set
+ *   start of its next statement outside a transaction (BEGIN, or a statement that is its own
+ *   transaction; the protocol below), so that the library takes the gap. It replaces the connection's trace callback (sqlite3_trace_v2, any mask; a trace set
  *   later ends the turn-taking). It needs the turn file beside the database, which it makes
  *   when there is none; where that cannot be, it only waits.
  * - Durability: synchronous is raised to NORMAL in a WAL file and to FULL with a rollback
@@ -180,8 +183,11 @@ DECTLIA_API void ifdb_liaResetCallerlist(void);
  * transaction and with no statement of its own under way (so that it holds no lock of the
  * database), the management side takes a read lock (F_RDLCK) on the same byte, waiting while
  * the write lock is held but at most IFDB_BUSY_TIMEOUT_MS, and releases it at once; then it
- * begins its transaction. Classic fcntl locks (Python's fcntl.lockf) and open-file-description
- * locks serve alike. A side that cannot open or lock the file goes on without the turn. */
+ * begins its transaction. The library takes open-file-description locks (F_OFD_SETLK), which
+ * conflict with a peer's classic fcntl locks (Python's fcntl.lockf) and, unlike those, also
+ * with another connection of the library's own process; on a kernel without them it takes
+ * classic ones, which a management side in its own process cannot see. A side that cannot open
+ * or lock the file goes on without the turn. */
 DECTLIA_API int ifdb_liaMgntConnectionSetup(struct sqlite3 *pdb_Conn);
 
 /* Placeholders: they accept their arguments and do nothing. */

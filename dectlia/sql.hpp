@@ -135,10 +135,9 @@ public:
     void call_returned() noexcept {
         if (--own_calls_ == 0 && turn_.held()) turn_.give_back();
     }
-    // The end of the outermost exported call: the turn is given back if anything still holds it.
+    // The end of the outermost exported call: the turn is given back if anything still holds it,
+    // so that a library that is not writing never stalls the management side.
     void call_ended() noexcept { turn_.give_back(); }
-    // True while the connection holds the turn.
-    bool holds_turn() const noexcept { return turn_.held(); }
 
     // One kept statement: the text it was prepared from (the rest of a longer text included)
     // and where in that text the next statement begins.
@@ -187,8 +186,8 @@ private:
     const char *owed_ = nullptr;   // a setting the open could not make (a file locked then)
     Wait wait_;
     Turn turn_;
-    int own_calls_ = 0;    // the library's own SQLite calls under way (nested only by SQLite)
-    bool waits_ = true;    // off while a setting must not wait (settle())
+    int own_calls_ = 0;  // the library's own SQLite calls under way (more than one only when nested)
+    bool waits_ = true;  // off while a setting must not wait (settle())
     std::uint32_t clock_ = 0;
     std::array<Slot, kKeptStatements> slots_{};
 };

@@ -19,13 +19,15 @@
 namespace dectlia::sql {
 namespace {
 
-// Opens `path` for the side: never through a symbolic link, and only a plain file.
+// Opens `path` for the side: never through a symbolic link, never waiting (a FIFO in its place
+// would block an open for reading), and only a plain file.
 int open_plain(const char *path, int flags, mode_t mode = 0) noexcept {
-    const int fd = ::open(path, flags | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, mode);
+    const int fd = ::open(path, flags | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, mode);
     if (fd < 0) return -1;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
+        errno = EINVAL;
         return -1;
     }
     return fd;
@@ -64,8 +66,9 @@ bool Turn::open(sqlite3 *db, Side side) noexcept {
         const mode_t mode = db_file.st_mode & 0777;
         fd = open_plain(path, O_RDWR | O_CREAT | O_EXCL, mode);
         if (fd >= 0) {
-            if (fchmod(fd, mode) != 0) { /* the umask's bits stay; the file still serves */ }
-            if (geteuid() == 0 && fchown(fd, db_file.st_uid, db_file.st_gid) != 0) { /* likewise */ }
+            // Either failing leaves the umask's bits or root as the owner; the file still serves.
+            [[maybe_unused]] const bool bits = fchmod(fd, mode) == 0;
+            [[maybe_unused]] const bool owner = geteuid() != 0 || fchown(fd, db_file.st_uid, db_file.st_gid) == 0;
         } else if (errno == EEXIST) {
             fd = open_plain(path, O_RDWR);  // the other side made it just now
         }
