@@ -161,9 +161,10 @@ DECTLIA_API void ifdb_liaResetCallerlist(void);
  *   handler or busy timeout.
  * - Taking turns: while a library operation waits for the lock, the connection waits at the
  *   start of its next statement outside a transaction (BEGIN, or a statement that is its own
- *   transaction; the protocol below), so that the library takes the gap. It replaces the connection's trace callback (sqlite3_trace_v2, any mask; a trace set
- *   later ends the turn-taking). It needs the turn file beside the database, which it makes
- *   when there is none; where that cannot be, it only waits.
+ *   transaction; the protocol below), so that the library takes the gap. It replaces the
+ *   connection's trace callback (sqlite3_trace_v2, any mask; a trace set later ends the
+ *   turn-taking). It needs the turn file beside the database, which it makes when there is
+ *   none; where that cannot be, it only waits.
  * - Durability: synchronous is raised to NORMAL in a WAL file and to FULL with a rollback
  *   journal; a higher setting stays. Below that, the management side's own commits can take the
  *   library's acknowledged writes with them in a power cut: at OFF its checkpoints and
