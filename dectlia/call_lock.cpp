@@ -2,20 +2,30 @@
 //
 // A statically initialized mutex: taking it never allocates, and it is never destroyed, so that
 // a host may call the library from an exit handler that runs after the library's static objects
-// are gone.
+// are gone. The end of the outermost call is where the connection gives back the turn it may
+// hold beside the management side.
 #include "call_lock.hpp"
 
 #include <pthread.h>
+
+#include "sql.hpp"
 
 namespace dectlia {
 namespace {
 
 pthread_mutex_t g_call_mutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+int g_depth = 0;  // calls under way on the thread that holds the mutex
 
 }  // namespace
 
-CallLock::CallLock() noexcept { pthread_mutex_lock(&g_call_mutex); }
+CallLock::CallLock() noexcept {
+    pthread_mutex_lock(&g_call_mutex);
+    ++g_depth;
+}
 
-CallLock::~CallLock() { pthread_mutex_unlock(&g_call_mutex); }
+CallLock::~CallLock() {
+    if (--g_depth == 0) sql::Connection::library().call_ended();
+    pthread_mutex_unlock(&g_call_mutex);
+}
 
 }  // namespace dectlia

@@ -95,7 +95,10 @@ enum {
 #define IFDB_SQL_WALK_DONE 101
 
 /* How long a statement of the library waits for a lock that another connection (the management
- * side writing the same file) holds, before it fails with SQLITE_BUSY: two seconds. */
+ * side writing the same file) holds, before it fails with SQLITE_BUSY: two seconds. It tries
+ * again every half millisecond, so that it takes the first gap between two transactions of a
+ * management side that commits one after another (one that pauses 2 ms or more between them,
+ * or that takes turns, ifdb_liaMgntConnectionSetup). */
 #define IFDB_BUSY_TIMEOUT_MS 2000
 
 /* The one connection to the management database, NULL while none is open. The host may run
@@ -108,7 +111,9 @@ DECTLIA_API extern const char *const psz_TABLE[5];
  * empty file when there is none); a connection already held is closed first. 0 opened, -1
  * failed (a NULL path or a failed open; pdb_mgnt is then NULL). Prints nothing, and neither
  * creates nor checks a table: the tables must exist. The connection waits up to
- * IFDB_BUSY_TIMEOUT_MS for a lock another process holds; the file's journal mode is kept.
+ * IFDB_BUSY_TIMEOUT_MS for a lock another process holds (its own busy handler; a host that sets
+ * another on pdb_mgnt replaces it), and holds the turn of ifdb_liaMgntConnectionSetup while one
+ * of its operations waits; the file's journal mode is kept.
  * The connection takes double-quoted texts in SQL as literals (SQLITE_DBCONFIG_DQS_DML and
  * _DDL on), whatever the SQLite build's default: the caller-list reads (TYPE="1"), the
  * in-home device lists and counts and the intercom phones of the internal names list
@@ -155,6 +160,49 @@ DECTLIA_API const char *ifdb_liaTableNameGet(unsigned int u32_TableIndex);
  * default rows, the phonebook's cash views keep the ids they show, no renumbering. */
 DECTLIA_API void ifdb_liaResetPhonebooks(void);
 DECTLIA_API void ifdb_liaResetCallerlist(void);
+
+/* Sets up the management side's own connection pdb_Conn (never pdb_mgnt) to the management
+ * database, so that it writes beside the library without making the library's writes fail or
+ * lose them: call it once after opening the connection and setting its journal mode. SQLITE_OK
+ * (0) when everything is set. Otherwise SQLite's result code: SQLITE_MISUSE for NULL; a code
+ * from registering the function below (SQLITE_BUSY for a second set-up while a statement of
+ * the connection is under way), with the connection left as it was; or one from reading or raising the sync level
+ * (the file locked past IFDB_BUSY_TIMEOUT_MS, not a database), with the wait and the turn-taking
+ * set and the sync level as it was: call it again.
+ * - The wait: a statement that meets a lock waits for it up to IFDB_BUSY_TIMEOUT_MS, trying
+ *   again every half millisecond, as the library's do. It replaces the connection's busy
+ *   handler or busy timeout.
+ * - Taking turns: while a library operation waits for the lock, the connection waits at the
+ *   start of its next statement outside a transaction (BEGIN, or a statement that is its own
+ *   transaction; the protocol below), so that the library takes the gap. It replaces the
+ *   connection's trace callback (sqlite3_trace_v2, any mask; a trace set later ends the
+ *   turn-taking). It needs the turn file beside the database, which it makes when there is
+ *   none; where that cannot be, it only waits.
+ * - Durability: synchronous is raised to NORMAL in a WAL file and to FULL with a rollback
+ *   journal; a higher setting stays. Below that, the management side's own commits can take the
+ *   library's acknowledged writes with them in a power cut: at OFF its checkpoints and
+ *   journals reach the disk unsynced, and a cut then loses rows the library had written or
+ *   damages the file. Set the journal mode before this call: a file switched to a rollback
+ *   journal afterwards needs FULL, which NORMAL is not.
+ * The connection keeps an SQL function "dectlia_takes_turns()" (1 while it takes turns through
+ * the turn file, 0 while it only waits) whose destructor frees what the set-up allocated when
+ * the connection closes; the caller must not replace it. Calling the set-up again replaces the
+ * one before.
+ *
+ * The protocol, for a management side in any language: the turn file is the database file's
+ * path followed by "-turn" (for "/data/mgnt.db": "/data/mgnt.db-turn"), made by whichever side
+ * needs it first with the database file's permission bits. The library holds a write lock
+ * (fcntl, F_WRLCK) on its byte 0 (length 1) while one of its operations waits for the
+ * database's lock, and never otherwise. Before each write transaction, outside any
+ * transaction and with no statement of its own under way (so that it holds no lock of the
+ * database), the management side takes a read lock (F_RDLCK) on the same byte, waiting while
+ * the write lock is held but at most IFDB_BUSY_TIMEOUT_MS, and releases it at once; then it
+ * begins its transaction. The library takes open-file-description locks (F_OFD_SETLK), which
+ * conflict with a peer's classic fcntl locks (Python's fcntl.lockf) and, unlike those, also
+ * with another connection of the library's own process; on a kernel without them it takes
+ * classic ones, which a management side in its own process cannot see. A side that cannot open
+ * or lock the file goes on without the turn. */
+DECTLIA_API int ifdb_liaMgntConnectionSetup(struct sqlite3 *pdb_Conn);
 
 /* Placeholders: they accept their arguments and do nothing. */
 DECTLIA_API void ifdb_liaEntryAdd(uintptr_t u_Arg1, uintptr_t u_Arg2);

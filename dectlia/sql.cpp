@@ -42,6 +42,24 @@ namespace {
 // type check before every text read would cost a mutex round trip per column.
 bool conversion_failed(sqlite3 *db) noexcept { return sqlite3_errcode(db) == SQLITE_NOMEM; }
 
+// One of the library's own SQLite calls that may meet another connection's lock: while it runs,
+// the wait may take the turn; once it returns, the turn goes back.
+class OwnCall {
+public:
+    OwnCall() noexcept : connection_(Connection::library()) { connection_.call_began(); }
+    ~OwnCall() { connection_.call_returned(); }
+    OwnCall(const OwnCall &) = delete;
+    OwnCall &operator=(const OwnCall &) = delete;
+
+private:
+    Connection &connection_;
+};
+
+int own_step(sqlite3_stmt *stmt) noexcept {
+    OwnCall call;
+    return sqlite3_step(stmt);
+}
+
 bool same_text(const Connection::Slot &slot, std::string_view text) {
     return slot.key.size() == text.size() && std::memcmp(slot.key.data(), text.data(), text.size()) == 0;
 }
@@ -103,7 +121,7 @@ private:
 Outcome walk(sqlite3 *db, sqlite3_stmt *stmt, ifdb_RowCallback callback, void *arg, RowArrays &rows) {
     char **names = nullptr;
     for (;;) {
-        const int rc = sqlite3_step(stmt);
+        const int rc = own_step(stmt);
         if (rc == SQLITE_DONE) return Outcome{};
         if (rc != SQLITE_ROW) return failure(db, rc);
         if (callback == nullptr) continue;
@@ -199,8 +217,9 @@ bool Connection::open(const char *path) noexcept {
     // database never gets it, and its statements report what is wrong.
     const bool synced = run_host_text(db, kSyncSetting).ok();
     // The management side writes the same file: a statement that meets its lock waits for it
-    // (up to IFDB_BUSY_TIMEOUT_MS) instead of failing at once.
-    sqlite3_busy_timeout(db, IFDB_BUSY_TIMEOUT_MS);
+    // (up to IFDB_BUSY_TIMEOUT_MS) instead of failing at once, and takes the first gap.
+    waits_ = true;
+    sqlite3_busy_handler(db, on_busy, this);
     pdb_mgnt = db;
     keep_statements_of(db);
     owed_ = synced ? nullptr : kSyncSetting;
@@ -212,15 +231,30 @@ void Connection::settle() noexcept {
     // statement's own wait follows), and leave a transaction alone: the setting cannot change
     // inside one.
     if (owed_ == nullptr || kept_for_ == nullptr || sqlite3_get_autocommit(kept_for_) == 0) return;
-    sqlite3_busy_timeout(kept_for_, 0);
+    waits_ = false;
     if (sqlite3_exec(kept_for_, owed_, nullptr, nullptr, nullptr) == SQLITE_OK) owed_ = nullptr;
-    sqlite3_busy_timeout(kept_for_, IFDB_BUSY_TIMEOUT_MS);
+    waits_ = true;
+}
+
+int Connection::on_busy(void *connection, int count) noexcept {
+    Connection &self = *static_cast<Connection *>(connection);
+    if (!self.waits_) return 0;
+    const bool own = self.own_calls_ > 0;
+    if (count == 0) {
+        self.wait_.begin();
+        // Made or opened on the first wait that needs it, and tried again at each new one
+        // while it cannot be.
+        if (own && !self.turn_.is_open()) self.turn_.open(self.handle(), Turn::Side::Library);
+    }
+    if (own) self.turn_.take();
+    return self.wait_.pause() ? 1 : 0;
 }
 
 void Connection::close() noexcept {
     if (pdb_mgnt == nullptr) return;
     // The kept statements go first, so that nothing of the library holds the handle open.
     release_statements();
+    turn_.close();
     sqlite3_close_v2(pdb_mgnt);
     pdb_mgnt = nullptr;
 }
@@ -254,8 +288,10 @@ int Connection::lend(sqlite3 *db, std::string_view text, bool keep, Lease &lease
 
     sqlite3_stmt *stmt = nullptr;
     const char *tail = nullptr;
+    call_began();  // a prepare reads the schema, and may wait for it
     const int rc = sqlite3_prepare_v3(db, text.data(), static_cast<int>(text.size()),
                                       keep ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, &tail);
+    call_returned();
     lease.tail = tail != nullptr ? static_cast<std::size_t>(tail - text.data()) : text.size();
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
@@ -339,7 +375,7 @@ void Query::fail(int rc) {
 
 bool Query::next() noexcept {
     if (rc_ != SQLITE_OK || stmt_ == nullptr) return false;
-    const int rc = sqlite3_step(stmt_);
+    const int rc = own_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc != SQLITE_DONE) fail(rc);
     return false;
@@ -393,7 +429,7 @@ Transaction::~Transaction() { rollback(); }
 int Transaction::commit() noexcept {
     if (state_ == State::Joined) return SQLITE_OK;
     if (state_ != State::Began) return SQLITE_MISUSE;
-    int rc = sqlite3_step(commit_.get());
+    int rc = own_step(commit_.get());
     if (rc == SQLITE_DONE && sqlite3_get_autocommit(db_) != 0) {
         sqlite3_reset(commit_.get());
         state_ = State::None;
@@ -415,7 +451,7 @@ void Transaction::rollback() noexcept {
     // A failed statement may already have ended the transaction (SQLITE_FULL, SQLITE_IOERR);
     // roll back only while one is still open.
     if (sqlite3_get_autocommit(db_) == 0) {
-        sqlite3_step(rollback_.get());
+        own_step(rollback_.get());
         sqlite3_reset(rollback_.get());
     }
     state_ = State::None;

@@ -30,6 +30,7 @@
 #include <variant>
 
 #include "dectlia.h"
+#include "sql_wait.hpp"
 
 namespace dectlia::sql {
 
@@ -112,15 +113,31 @@ class Connection {
 public:
     static Connection &library() noexcept;
 
-    // Opens the file at `path` (SQLite's default flags) with the busy timeout
-    // IFDB_BUSY_TIMEOUT_MS, double-quoted literals on and synchronous EXTRA, closing the
+    // Opens the file at `path` (SQLite's default flags) with the library's wait for another
+    // connection's lock (below), double-quoted literals on and synchronous EXTRA, closing the
     // connection before; the journal mode stays the file's. False, with no connection, for a
     // null path or a failed open (whose handle is released).
     bool open(const char *path) noexcept;
-    // Finalizes the kept statements and closes the handle (close_v2: a statement still open on
-    // it, the host's, defers the close instead of leaking it); pdb_mgnt is then NULL.
+    // Finalizes the kept statements, gives the turn back and closes the handle (close_v2: a
+    // statement still open on it, the host's, defers the close instead of leaking it);
+    // pdb_mgnt is then NULL.
     void close() noexcept;
     sqlite3 *handle() const noexcept;
+
+    // ---- waiting for the other side's lock ----
+    // A statement that meets another connection's lock waits for it (Wait) up to
+    // IFDB_BUSY_TIMEOUT_MS. While one of the library's own SQLite calls waits (one made through
+    // this layer, between call_began() and call_returned()), the connection also holds the turn,
+    // so that a management side that takes turns leaves the next gap to it; the turn goes back
+    // as soon as that call returns. A statement the host runs on pdb_mgnt itself waits the same
+    // but never takes the turn.
+    void call_began() noexcept { ++own_calls_; }
+    void call_returned() noexcept {
+        if (--own_calls_ == 0 && turn_.held()) turn_.give_back();
+    }
+    // The end of the outermost exported call: the turn is given back if anything still holds it,
+    // so that a library that is not writing never stalls the management side.
+    void call_ended() noexcept { turn_.give_back(); }
 
     // One kept statement: the text it was prepared from (the rest of a longer text included)
     // and where in that text the next statement begins.
@@ -162,9 +179,15 @@ private:
     Slot *room() noexcept;
     // Makes the setting the open could not make, once a prepare has read the schema.
     void settle() noexcept;
+    // The connection's busy handler (its argument is the Connection).
+    static int on_busy(void *connection, int count) noexcept;
 
     sqlite3 *kept_for_ = nullptr;  // the handle whose statements are kept
     const char *owed_ = nullptr;   // a setting the open could not make (a file locked then)
+    Wait wait_;
+    Turn turn_;
+    int own_calls_ = 0;  // the library's own SQLite calls under way (more than one only when nested)
+    bool waits_ = true;  // off while a setting must not wait (settle())
     std::uint32_t clock_ = 0;
     std::array<Slot, kKeptStatements> slots_{};
 };

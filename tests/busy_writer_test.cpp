@@ -1,6 +1,9 @@
 // A second writer on the same file: the management side holds a write transaction of its own for
 // a while, and the library's reads and edits started meanwhile wait for it and succeed instead
-// of failing at once with "database is locked".
+// of failing at once with "database is locked"; while one waits, the library holds the turn,
+// and beside a management side that commits back to back and takes turns no write fails.
+#include <fcntl.h>
+#include <poll.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,6 +134,219 @@ TEST_F(BusyWriter, ReadsAndEditsWaitForTheOtherWriterAndSucceed) {
     EXPECT_EQ(value("SELECT NAME FROM tbl_dectdev WHERE ID=2"), "Diele");
     EXPECT_EQ(value("SELECT ACCRIGHTS FROM tbl_pbook WHERE LNAME='Weber'"), "3");
     EXPECT_EQ(value("SELECT count(*) FROM tbl_inhomedev"), "8");
+}
+
+// The management side in a second process, committing one transaction after another with no
+// pause (BEGIN IMMEDIATE, three updates over about 6 ms, COMMIT) on a connection of its own that
+// ifdb_liaMgntConnectionSetup set up, until stop(), which gives the number of its commits (-1
+// when it failed).
+class BackToBack {
+public:
+    explicit BackToBack(const std::string &path) {
+        int ready[2];
+        EXPECT_EQ(pipe(ready), 0);
+        EXPECT_EQ(pipe(stop_), 0);
+        EXPECT_EQ(pipe(result_), 0);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            // Only the parent writes to the stop pipe: its end closes, and this side stops, when
+            // the parent ends.
+            close(stop_[1]);
+            close(result_[0]);
+            close(ready[0]);
+            sqlite3 *db = nullptr;
+            if (sqlite3_open(path.c_str(), &db) != SQLITE_OK || ifdb_liaMgntConnectionSetup(db) != SQLITE_OK) _exit(2);
+            char byte = 1;
+            if (write(ready[1], &byte, 1) != 1) _exit(3);
+            long commits = 0;
+            for (long serial = 0;;) {
+                pollfd stop{stop_[0], POLLIN, 0};
+                if (::poll(&stop, 1, 0) != 0) break;
+                if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) continue;
+                for (int i = 0; i < 3; ++i) {
+                    const std::string edit = "UPDATE tbl_dectdev SET NAME = 'M" + std::to_string(++serial) +
+                                             "' WHERE ID = " + std::to_string(1 + i % 2);
+                    sqlite3_exec(db, edit.c_str(), nullptr, nullptr, nullptr);
+                    usleep(2000);
+                }
+                if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+                    ++commits;
+                else
+                    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            }
+            sqlite3_close(db);
+            _exit(write(result_[1], &commits, sizeof commits) == sizeof commits ? 0 : 4);
+        }
+        close(ready[1]);
+        close(stop_[0]);
+        close(result_[1]);
+        char byte = 0;
+        EXPECT_EQ(::read(ready[0], &byte, 1), 1) << "the management side could not start";
+        close(ready[0]);
+    }
+    ~BackToBack() {
+        if (pid_ > 0) stop();
+    }
+    long stop() {
+        const char byte = 1;
+        EXPECT_EQ(write(stop_[1], &byte, 1), 1);
+        close(stop_[1]);
+        long commits = -1;
+        if (::read(result_[0], &commits, sizeof commits) != sizeof commits) commits = -1;
+        close(result_[0]);
+        int status = -1;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? commits : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int stop_[2] = {-1, -1};
+    int result_[2] = {-1, -1};
+};
+
+// The entry points at `number`, which must outlive it.
+st_liaCallerListEntry missed_call(const char *number, uint32_t date) {
+    st_liaCallerListEntry entry{};
+    entry.u8_Validity = '0';
+    entry.u32_Type = CLIST_TYPE_MISSED;
+    entry.psz_CallerId = number;
+    entry.u32_Date = date;
+    return entry;
+}
+
+// With no gap between the management side's transactions, the library's own wait alone would
+// fail most writes after the busy timeout; taking turns, every store, renumbering delete and
+// marking read succeeds, in both journal modes, and the management side goes on committing.
+TEST_F(BusyWriter, BesideAManagementSideThatCommitsBackToBackAndTakesTurnsNoWriteFails) {
+    for (const char *journal : {"delete", "wal"}) {
+        SCOPED_TRACE(journal);
+        EXPECT_EQ(value(std::string("PRAGMA journal_mode = ") + journal), journal);
+        BackToBack management(db_path_);
+        int failed = 0, calls = 0;
+        std::string errors;
+        const auto end = Clock::now() + std::chrono::seconds(2);
+        for (uint32_t n = 1; Clock::now() < end; ++n, ++calls) {
+            Capture quiet;
+            bool ok = true;
+            switch (n % 4) {
+                case 1:
+                case 2: {
+                    const std::string number = "0301" + std::to_string(n);
+                    const st_liaCallerListEntry entry = missed_call(number.c_str(), 1700000000 + n);
+                    ok = ifdb_liaAddCallerListEntry(&entry) == 1;
+                    break;
+                }
+                case 3: ok = ifdb_liaDeleteCallerListEntry(1, CLIST_DELETE_ALL) == 1; break;
+                default: {
+                    uint8_t buf[5 * IFDB_CLIST_RECORD_MAX];
+                    int count = 0;
+                    ifdb_liaMissedCallslistReadByIndex(1, 1, 5, buf, 0, &count);
+                    break;
+                }
+            }
+            quiet.stop();
+            // A read reports a marking it could not do as the executor's line only.
+            if (!ok || quiet.out().find("Error:") != std::string::npos) {
+                ++failed;
+                errors += quiet.out();
+            }
+            usleep(3000);
+        }
+        const long commits = management.stop();
+        EXPECT_EQ(failed, 0) << "of " << calls << " calls: " << errors;
+        EXPECT_GT(commits, 0) << "the management side did not go on committing";
+        EXPECT_FALSE(TurnFile(db_path_).write_locked()) << "the library kept the turn";
+        exec("PRAGMA journal_mode = delete");
+    }
+}
+
+// The library holds the turn while one of its own calls waits for the other side's lock, and
+// gives it back when the call returns; a statement the host runs on pdb_mgnt by itself waits
+// the same but takes no turn. The other process holds its write transaction until it has seen
+// the turn taken, or for half a second.
+TEST_F(BusyWriter, TheLibraryHoldsTheTurnOnlyWhileOneOfItsCallsWaits) {
+    const struct {
+        const char *what;
+        std::function<bool()> call;
+        bool takes_turn;
+    } cases[] = {
+        {"library edit", [] { return ifdb_liaUpdateDectDevEntry(2, 32, "Diele") == 0; }, true},
+        {"host's own statement",
+         [] { return sqlite3_exec(pdb_mgnt, "UPDATE tbl_dectdev SET NAME='Flur'", nullptr, nullptr, nullptr) == 0; },
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            sqlite3 *db = nullptr;
+            if (sqlite3_open(db_path_.c_str(), &db) != SQLITE_OK ||
+                sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE tbl_inhomedev SET CAMERA='no'", nullptr, nullptr, nullptr) !=
+                    SQLITE_OK)
+                _exit(2);
+            TurnFile turn(db_path_);
+            char byte = 1;
+            if (write(ready[1], &byte, 1) != 1) _exit(3);
+            bool seen = false;
+            for (int ms = 0; ms < (IFDB_BUSY_TIMEOUT_MS / 4) && !seen; ++ms) {
+                seen = turn.write_locked();
+                if (!seen) usleep(1000);
+            }
+            if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) _exit(4);
+            _exit(seen ? 10 : 11);
+        }
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the other process could not take its lock";
+        close(ready[0]);
+        Capture quiet;
+        EXPECT_TRUE(c.call()) << "the call failed while the other process wrote";
+        quiet.stop();
+        int status = -1;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.takes_turn ? 10 : 11) << "10: the turn was taken, 11: it was not";
+        EXPECT_FALSE(TurnFile(db_path_).write_locked()) << "the turn was kept after the call";
+    }
+}
+
+// A write of the library inside a transaction the host holds open on pdb_mgnt, beside a
+// management side that takes turns: it succeeds or fails, but within the busy timeout's reach,
+// the turn is back when it returns, and once the host's transaction ends the library's writes
+// go on and the management side ends without a failure.
+TEST_F(BusyWriter, AWriteInsideTheHostsTransactionNeverDeadlocksWithTheTurn) {
+    for (const char *journal : {"delete", "wal"}) {
+        SCOPED_TRACE(journal);
+        EXPECT_EQ(value(std::string("PRAGMA journal_mode = ") + journal), journal);
+        BackToBack management(db_path_);
+        const auto start = Clock::now();
+        Capture quiet;
+        sqlite3_exec(pdb_mgnt, "BEGIN", nullptr, nullptr, nullptr);
+        uint8_t count = 0;
+        ifdb_liaPBookOpen(1, &count);  // a read inside the host's transaction
+        const st_liaCallerListEntry inside = missed_call("0300", 1700000000);
+        ifdb_liaAddCallerListEntry(&inside);
+        const bool turn_kept = TurnFile(db_path_).write_locked();
+        if (sqlite3_exec(pdb_mgnt, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(pdb_mgnt, "ROLLBACK", nullptr, nullptr, nullptr);
+        const auto took = Clock::now() - start;
+        const st_liaCallerListEntry after = missed_call("0301", 1700000001);
+        const int stored = ifdb_liaAddCallerListEntry(&after);
+        quiet.stop();
+        EXPECT_FALSE(turn_kept);
+        EXPECT_LT(took, std::chrono::milliseconds(3 * IFDB_BUSY_TIMEOUT_MS));
+        EXPECT_EQ(stored, 1) << quiet.out();
+        EXPECT_GE(management.stop(), 0) << "the management side failed";
+        exec("PRAGMA journal_mode = delete");
+    }
 }
 
 }  // namespace

@@ -122,6 +122,35 @@ std::string query_value(sqlite3 *db, const std::string &sql) {
     return rows.empty() || rows[0].empty() ? std::string("<no row>") : rows[0][0];
 }
 
+namespace {
+
+int turn_lock(int fd, int cmd, short type) {
+    struct flock region {};
+    region.l_type = type;
+    region.l_whence = SEEK_SET;
+    region.l_start = 0;
+    region.l_len = 1;
+    if (fcntl(fd, cmd, &region) != 0) return -1;
+    return region.l_type;
+}
+
+}  // namespace
+
+TurnFile::TurnFile(const std::string &db_path)
+    : fd_(open((db_path + "-turn").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {}
+
+TurnFile::~TurnFile() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool TurnFile::write_locked() const { return fd_ >= 0 && turn_lock(fd_, F_OFD_GETLK, F_RDLCK) == F_WRLCK; }
+
+bool TurnFile::hold() { return fd_ >= 0 && turn_lock(fd_, F_OFD_SETLK, F_WRLCK) == F_WRLCK; }
+
+void TurnFile::release() {
+    if (fd_ >= 0) turn_lock(fd_, F_OFD_SETLK, F_UNLCK);
+}
+
 void DbTest::SetUp() {
     db_path_ = dir_.file("mgnt.db");
     sqlite3 *db = nullptr;

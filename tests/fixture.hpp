@@ -75,6 +75,26 @@ std::vector<std::vector<std::string>> query_rows(sqlite3 *db, const std::string 
 // The single value of a query, as text.
 std::string query_value(sqlite3 *db, const std::string &sql);
 
+// The turn file beside a database ("<database>-turn"), opened (made when missing) on its own: its
+// open-file-description locks conflict with those of the library and of a management connection,
+// in this process too.
+class TurnFile {
+public:
+    explicit TurnFile(const std::string &db_path);
+    ~TurnFile();
+    TurnFile(const TurnFile &) = delete;
+    TurnFile &operator=(const TurnFile &) = delete;
+    bool is_open() const { return fd_ >= 0; }
+    // True while another open holds the write lock on the turn byte.
+    bool write_locked() const;
+    // Takes and releases the write lock, as a library operation that waits holds it.
+    bool hold();
+    void release();
+
+private:
+    int fd_ = -1;
+};
+
 // A management database created from the schema in a temporary folder and opened with
 // ifdb_liaInitialize; closed with ifdb_liaDestroy at the end of each test.
 class DbTest : public ::testing::Test {

@@ -123,6 +123,8 @@ long cut_points(const std::vector<DiskEvent> &events) {
         std::count_if(events.begin(), events.end(), [](const DiskEvent &e) { return is_point(e.kind); }));
 }
 
+long PowerRecorder::points() const { return cut_points(g_events); }
+
 void files_after_cut(const std::vector<DiskEvent> &events, long cut, bool torn, const std::string &base_folder,
                      const std::string &folder) {
     using Names = std::map<std::string, std::shared_ptr<Inode>>;

@@ -36,6 +36,9 @@ public:
 
     // Stops recording (later calls still reach the disk) and hands over what was recorded.
     std::vector<DiskEvent> stop();
+    // The cut points recorded so far: a cut at this point or later comes after everything done
+    // until now.
+    long points() const;
 
 private:
     sqlite3_vfs *previous_;

@@ -172,5 +172,134 @@ TEST(PowerLossSettings, AnAcknowledgedWriteHoldsOnlyWithTheLibrarysSyncSetting) 
     }
 }
 
+// ---- both sides writing ----------------------------------------------------------------------
+
+// Cut points at which the rebuilt file was damaged, or lacked a call the library had reported
+// stored before the cut.
+struct TwoWriterFigures {
+    long points = 0;
+    long damaged = 0;
+    long lost = 0;
+};
+
+// The library stores calls while the management side (a connection of its own, at synchronous
+// OFF as a management side may have set it, checkpointing after every commit in a WAL file)
+// commits transactions of its own between them, touching the caller list too; optionally the
+// management connection was set up with ifdb_liaMgntConnectionSetup. Every cut point of the
+// recording is examined.
+TwoWriterFigures two_writers_sweep(Journal journal, bool helper, bool torn) {
+    test::TempDir dir;
+    namespace fs = std::filesystem;
+    const std::string base = dir.file("base"), work = dir.file("work"), after = dir.file("cut");
+    fs::create_directories(base);
+    fs::create_directories(work);
+    make_base(base + "/mgnt.db", arrange_rows);
+    if (journal == Journal::Wal) {
+        sqlite3 *db = nullptr;
+        sqlite3_open((base + "/mgnt.db").c_str(), &db);
+        EXPECT_EQ(test::query_value(db, "PRAGMA journal_mode = WAL"), "wal");
+        sqlite3_close(db);
+    }
+    fs::copy_file(base + "/mgnt.db", work + "/mgnt.db");
+
+    struct Stored {
+        std::string number;
+        long from_point;  // a cut at this point or later comes after the call returned
+    };
+    std::vector<Stored> stored;
+    std::vector<DiskEvent> events;
+    {
+        PowerRecorder recorder;
+        EXPECT_EQ(ifdb_liaInitialize((work + "/mgnt.db").c_str()), 0);
+        sqlite3 *mgnt = nullptr;
+        EXPECT_EQ(sqlite3_open((work + "/mgnt.db").c_str(), &mgnt), SQLITE_OK);
+        test::exec_sql(mgnt, "PRAGMA synchronous = OFF; PRAGMA wal_autocheckpoint = 1");
+        if (helper) {
+            EXPECT_EQ(ifdb_liaMgntConnectionSetup(mgnt), SQLITE_OK);
+        }
+        test::Capture quiet;
+        for (int round = 1; round <= 4; ++round) {
+            const std::string number = "0800" + std::to_string(round);
+            st_liaCallerListEntry entry{};
+            entry.u8_Validity = '0';
+            entry.u32_Type = CLIST_TYPE_MISSED;
+            entry.psz_CallerId = number.c_str();
+            entry.u32_Date = static_cast<uint32_t>(1700001000 + round);
+            if (ifdb_liaAddCallerListEntry(&entry) == 1) stored.push_back({number, recorder.points()});
+            const std::string r = std::to_string(round);
+            test::exec_sql(mgnt, "BEGIN; UPDATE tbl_clist SET DEVICE = 'seen " + r +
+                                     "' WHERE VALIDITY = 0; INSERT INTO tbl_pbook(LNAME, FNAME, ACCRIGHTS) VALUES('M" +
+                                     r + "', zeroblob(600), '1'); UPDATE tbl_dectdev SET NAME = 'D" + r +
+                                     "'; COMMIT");
+        }
+        quiet.stop();
+        events = recorder.stop();
+        sqlite3_close(mgnt);
+        ifdb_liaDestroy();
+    }
+    EXPECT_EQ(stored.size(), 4u) << "a store failed without a power cut";
+
+    TwoWriterFigures figures;
+    figures.points = cut_points(events);
+    for (long point = 0; point <= figures.points; ++point) {
+        fs::remove_all(after);
+        fs::create_directories(after);
+        files_after_cut(events, point, torn, base, after);
+        sqlite3 *db = nullptr;
+        bool intact = sqlite3_open_v2((after + "/mgnt.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+        std::string numbers;
+        if (intact) {
+            sqlite3_stmt *check = nullptr;
+            intact = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK &&
+                     sqlite3_step(check) == SQLITE_ROW &&
+                     std::string(reinterpret_cast<const char *>(sqlite3_column_text(check, 0))) == "ok";
+            sqlite3_finalize(check);
+            sqlite3_stmt *calls = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT group_concat(CALLERID, ' ') FROM tbl_clist", -1, &calls, nullptr) ==
+                    SQLITE_OK &&
+                sqlite3_step(calls) == SQLITE_ROW && sqlite3_column_text(calls, 0) != nullptr)
+                numbers = reinterpret_cast<const char *>(sqlite3_column_text(calls, 0));
+            else
+                intact = false;
+            sqlite3_finalize(calls);
+        }
+        sqlite3_close(db);
+        if (!intact) ++figures.damaged;
+        for (const Stored &call : stored)
+            if (point >= call.from_point && (" " + numbers + " ").find(" " + call.number + " ") == std::string::npos) {
+                ++figures.lost;
+                break;
+            }
+    }
+    return figures;
+}
+
+// A management side at synchronous OFF takes the library's acknowledged calls with it: in a WAL
+// file its checkpoint copies them into the database without a sync, and the library's next
+// commit reuses the WAL that held them. Set up with ifdb_liaMgntConnectionSetup (NORMAL in WAL,
+// FULL with a rollback journal), no cut damages the file or loses a call the library reported
+// stored.
+TEST(PowerLossTwoWriters, TheManagementSidesSetupKeepsTheLibrarysCallsThroughEveryCut) {
+    for (const Journal journal : {Journal::Rollback, Journal::Wal}) {
+        for (const bool torn : {false, true}) {
+            SCOPED_TRACE(std::string(name_of(journal)) + (torn ? " torn" : ""));
+            const TwoWriterFigures with = two_writers_sweep(journal, true, torn);
+            EXPECT_EQ(with.damaged, 0) << "of " << with.points << " cut points";
+            EXPECT_EQ(with.lost, 0) << "of " << with.points << " cut points";
+            // The same without the set-up shows that the sweep reaches the cuts that matter (the
+            // recording VFS loses unsynced writes whole, so a rollback journal's damage, which
+            // needs writes that reach the disk out of order, does not show there).
+            const TwoWriterFigures without = two_writers_sweep(journal, false, torn);
+            if (journal == Journal::Wal) {
+                EXPECT_GT(without.lost, 0) << "the sweep no longer meets a lost call";
+            }
+            std::printf("power figures: two writers %s%s: synchronous OFF: %ld points, %ld damaged, %ld lost; set up: "
+                        "%ld points, %ld damaged, %ld lost\n",
+                        name_of(journal), torn ? " torn" : "", without.points, without.damaged, without.lost,
+                        with.points, with.damaged, with.lost);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace dectlia::fault
