@@ -287,8 +287,11 @@ TEST_F(BusyWriter, TheLibraryHoldsTheTurnOnlyWhileOneOfItsCallsWaits) {
         std::fflush(stderr);
         const pid_t pid = fork();
         if (pid == 0) {
+            // Its commit waits for the moment a try of the library's holds a read lock, as any
+            // management side's does.
             sqlite3 *db = nullptr;
             if (sqlite3_open(db_path_.c_str(), &db) != SQLITE_OK ||
+                sqlite3_busy_timeout(db, IFDB_BUSY_TIMEOUT_MS) != SQLITE_OK ||
                 sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE tbl_inhomedev SET CAMERA='no'", nullptr, nullptr, nullptr) !=
                     SQLITE_OK)
                 _exit(2);

@@ -970,7 +970,10 @@ public:
         if (pid_ == 0) {
             sqlite3 *db = nullptr;
             char byte = 1;
+            // Its commit waits for the moment a try of the library's holds a read lock, as any
+            // management side's does.
             if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+                sqlite3_busy_timeout(db, IFDB_BUSY_TIMEOUT_MS) != SQLITE_OK ||
                 sqlite3_exec(db, ("BEGIN IMMEDIATE; " + work).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
                 _exit(2);
             if (write(ready[1], &byte, 1) != 1) _exit(3);
