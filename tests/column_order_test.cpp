@@ -521,7 +521,9 @@ TEST_F(ColumnOrderTest, AMissingColumnFailsTheReadsThatNeedItAndNoOther) {
         std::map<std::string, Seen> failed;  // by read; any other read gives the plain one
     };
     const std::string untouched_door(128, '\xEE');
-    const std::string no_entity = "\xFF" + std::string(sizeof(st_DectDevEntity) - 1, '\xEE');
+    // Built by appending, not as a literal before a temporary string (GCC 12's false -Wrestrict at -O3).
+    std::string no_entity(1, '\xFF');
+    no_entity.append(sizeof(st_DectDevEntity) - 1, '\xEE');
     const Case cases[] = {
         {&kTables[0], "DEVICE",
          {{"door", executor("DEVICE")}, {"all", executor("DEVICE")}, {"all again", executor("DEVICE")}}},
