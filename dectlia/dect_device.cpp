@@ -1,6 +1,6 @@
 // dect_device.cpp - the registered DECT devices (tbl_dectdev), the internal names list with the
 // intercom phones and the device entity record.
-// Statements run straight on pdb_mgnt and print nothing on failure; caller texts are bound.
+// Statements run straight on the connection and print nothing on failure; caller texts are bound.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -44,7 +44,7 @@ inline constexpr auto kSelectDevice = tables::select<kDevice, "from tbl_dectdev 
 
 int run(std::string_view text, std::initializer_list<sql::Param> params = {},
         ifdb_RowCallback callback = list_read::noop_visitor, void *arg = nullptr) {
-    return sql::run(pdb_mgnt, text, params, callback, arg).rc;
+    return sql::run(text, params, callback, arg).rc;
 }
 
 // One row of the device statements as its trace line and its record take it: the integer
@@ -81,7 +81,7 @@ void pack_device(ifdb_ReadCursor &cursor, const DeviceRow &row) {
 
 // Every device traced and counted, those in the window packed; SQLite's result.
 int read_devices(ifdb_ReadCursor &cursor) {
-    sql::Query devices(pdb_mgnt, kSelectAllDevices.text);
+    sql::Query devices(kSelectAllDevices.text);
     DeviceRow row{};
     while (devices.next() && device_row(devices, row)) {
         diag::trace("s%d,e%d->%d\n", cursor.n_First, cursor.n_Last, cursor.n_Index);
@@ -95,7 +95,7 @@ int read_devices(ifdb_ReadCursor &cursor) {
 // The device with the id, packed without a window test; a row without ID stops the search as
 // a failure. SQLite's result.
 int search_device(int id, ifdb_ReadCursor &cursor) {
-    sql::Query devices(pdb_mgnt, kSelectDevice.text, {std::int64_t{id}});
+    sql::Query devices(kSelectDevice.text, {std::int64_t{id}});
     DeviceRow row{};
     while (devices.next() && device_row(devices, row)) {
         trace_entry(row);
@@ -153,7 +153,7 @@ DECTLIA_API int ifdb_liaAddDectDevEntry(int n_Id, const char *psz_Ipei, int n_Ty
     const CallLock lock;
     const std::string ext = std::to_string(n_Id);
     const std::string name = "$1 " + ext;
-    return sql::run(pdb_mgnt, kInsertDevice,
+    return sql::run(kInsertDevice,
                     {std::int64_t{n_Id}, std::string_view(ext), sql::text(psz_Ipei), std::int64_t{n_Model},
                      std::string_view(name), std::int64_t{n_Type}},
                     list_read::noop_visitor, nullptr)

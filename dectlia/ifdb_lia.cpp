@@ -42,7 +42,7 @@ int last_insert_id(int index) {
 
 bool began(const sql::Transaction &transaction) {
     if (transaction.active()) return true;
-    if (pdb_mgnt != nullptr) transaction_failed(transaction);
+    if (sql::connected()) transaction_failed(transaction);
     return false;
 }
 
@@ -58,8 +58,8 @@ sqlite3 *opened_connection() {
 }
 
 int command_exec(std::string_view text, sql::Params params, ifdb_RowCallback callback, void *arg) {
-    if (pdb_mgnt == nullptr) return 0;
-    return exec_result(sql::run(pdb_mgnt, text, params, callback, arg));
+    if (!sql::connected()) return 0;
+    return exec_result(sql::run(text, params, callback, arg));
 }
 
 int exec_result(const sql::Outcome &outcome) {
@@ -132,9 +132,9 @@ DECTLIA_API void ifdb_liaDestroy(void) {
 DECTLIA_API int _ifdb_liaSQLCommandExec(const char *psz_SqlCmd, ifdb_RowCallback pfn_Callback, void *pv_Arg) {
     const CallLock lock;
     // The host's texts are prepared per call: the kept statements are the library's own.
-    if (pdb_mgnt == nullptr) return 0;
-    return core::exec_result(sql::run_host_text(pdb_mgnt, psz_SqlCmd ? std::string_view(psz_SqlCmd) : std::string_view(),
-                                           sql::Params{}, pfn_Callback, pv_Arg));
+    if (!sql::connected()) return 0;
+    const std::string_view text = psz_SqlCmd != nullptr ? std::string_view(psz_SqlCmd) : std::string_view();
+    return core::exec_result(sql::run_host_text(text, sql::Params{}, pfn_Callback, pv_Arg));
 }
 
 DECTLIA_API void _ifdb_SqlCallbackRetValueSet(uint8_t u8_Value) {

@@ -26,7 +26,7 @@ const char *default_db_path();
 // of ifdb_liaOpenedDBGet); NULL when that open failed.
 sqlite3 *opened_connection();
 
-// The command executor with bound parameters: runs `text` on pdb_mgnt, prints "Error: %s\n"
+// The command executor with bound parameters: runs `text` on the connection, prints "Error: %s\n"
 // on a failure unless the callback result byte holds 101, and returns 1 or 0.
 int command_exec(std::string_view text, sql::Params params, ifdb_RowCallback callback, void *arg);
 

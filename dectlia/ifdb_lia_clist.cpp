@@ -141,7 +141,7 @@ struct Ids {
 };
 
 sql::Outcome read_ids(Ids &ids) {
-    sql::Query query(pdb_mgnt, stmt::kIds);
+    sql::Query query(stmt::kIds);
     if (query.next()) ids = Ids{query.int64_value(0), query.int64_value(1), query.int64_value(2)};
     return query.outcome();
 }
@@ -168,7 +168,7 @@ enum class Step { Done, Collided, Failed };
 // Collided silently where `may_collide`, so that a safer form can follow; any other failure is
 // printed as the executor prints it.
 Step renumber_step(const char *text, std::initializer_list<sql::Param> params, bool may_collide) {
-    const sql::Outcome outcome = sql::run(pdb_mgnt, text, params);
+    const sql::Outcome outcome = sql::run(text, params);
     if (outcome.ok()) return Step::Done;
     if (may_collide && (outcome.rc & 0xFF) == SQLITE_CONSTRAINT) return Step::Collided;
     core::exec_result(outcome);
@@ -191,8 +191,8 @@ bool number_all(const Ids &before) {
     if (core::command_exec(stmt::kHold) != 1) return false;
     const bool done = renumber_step(stmt::kPark, {floor}, false) == Step::Done &&
                       renumber_step(stmt::kUnpark, {floor}, false) == Step::Done;
-    if (!done) sql::run(pdb_mgnt, stmt::kUndo);
-    sql::run(pdb_mgnt, stmt::kRelease);
+    if (!done) sql::run(stmt::kUndo);
+    sql::run(stmt::kRelease);
     return done;
 }
 
@@ -220,15 +220,14 @@ int run_delete(const Deletion &deletion, std::optional<std::int64_t> &freed) {
     std::int64_t id = 0;
     bool found = false;
     {
-        sql::Query pick(pdb_mgnt, all ? stmt::kPickOfAll : stmt::kPickOfType,
-                        {std::int64_t{deletion.position} - 1, type_text});
+        sql::Query pick(all ? stmt::kPickOfAll : stmt::kPickOfType, {std::int64_t{deletion.position} - 1, type_text});
         found = pick.next();
         if (found) id = pick.int64_value(0);
         if (!pick.ok()) return core::exec_result(pick.outcome());
     }
     if (!found) return 1;  // past the end of the list: nothing to delete
     const int result = core::command_exec(stmt::kDeleteId, {id});
-    if (result == 1 && sqlite3_changes(pdb_mgnt) == 1) freed = id;
+    if (result == 1 && sql::changes() == 1) freed = id;
     return result;
 }
 
@@ -245,7 +244,7 @@ bool renumber(const Ids &before, const Deletion &deletion, std::optional<std::in
             if (*freed == before.highest) return true;
             const Step step = renumber_step(stmt::kCloseGap, {*freed}, true);
             // Every ID above the freed one moved, unless something else changed the list too.
-            if (step == Step::Done && sqlite3_changes(pdb_mgnt) == before.highest - *freed) return true;
+            if (step == Step::Done && sql::changes() == before.highest - *freed) return true;
             if (step == Step::Failed) return false;
         }
     }
@@ -259,17 +258,17 @@ bool renumber(const Ids &before, const Deletion &deletion, std::optional<std::in
 // that fails. `clean` removes stale work tables of earlier versions too. A call that changes
 // nothing commits nothing.
 int delete_and_renumber(const Deletion &deletion, bool clean = false) {
-    if (pdb_mgnt == nullptr) return 0;
-    sql::Transaction tx(pdb_mgnt);
+    if (!sql::connected()) return 0;
+    sql::Transaction tx;
     if (!core::began(tx)) return 0;
-    const int changes = sqlite3_total_changes(pdb_mgnt);
+    const int changes = sql::total_changes();
     bool schema_changed = false;
     Ids before;
     if (!ids_before(before, clean, schema_changed) || !tx.held()) return 0;
     std::optional<std::int64_t> freed;
     const int result = run_delete(deletion, freed);
     if (!tx.held() || !renumber(before, deletion, freed) || !tx.held()) return 0;
-    if (!schema_changed && sqlite3_total_changes(pdb_mgnt) == changes) return result;  // the guard ends it
+    if (!schema_changed && sql::total_changes() == changes) return result;  // the guard ends it
     if (tx.commit() != SQLITE_OK) return core::transaction_failed(tx);
     return result;
 }
@@ -386,7 +385,7 @@ public:
 
     void finish() {
         if (calls_.empty()) return;
-        sql::Transaction transaction(pdb_mgnt);
+        sql::Transaction transaction;
         if (!core::began(transaction)) return;
         for (const Call &call : calls_) {
             core::command_exec(stmt::kMarkRead, {call.id, std::string_view(call.date), std::string_view(call.caller)});
@@ -515,7 +514,7 @@ int read_calls(std::string_view query, bool with_device, int first, int last, st
     {
         // The walk always runs to the end, counting every row; only the rows of the window
         // are read and packed. Its failure is reported as the executor reports it.
-        sql::Query rows(pdb_mgnt, query);
+        sql::Query rows(query);
         CallRow call{};
         while (rows.next()) {
             if (list_read::in_window(cursor)) {
@@ -524,7 +523,7 @@ int read_calls(std::string_view query, bool with_device, int first, int last, st
             }
             ++cursor.n_Index;
         }
-        if (pdb_mgnt != nullptr) core::exec_result(rows.outcome());
+        if (sql::connected()) core::exec_result(rows.outcome());
     }
     marking.finish();
     *count = cursor.n_Index - 1;

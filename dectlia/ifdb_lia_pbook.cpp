@@ -363,7 +363,7 @@ int entry_get(int handset, ListAccessParam &param) {
     sql::Outcome outcome;
     int returned = 0;
     {
-        sql::Query rows(pdb_mgnt, kWindow.text,
+        sql::Query rows(kWindow.text,
                         {std::int64_t{handset}, std::int64_t{last - from + 1}, std::int64_t{from - 1}});
         EntryRow row{};
         while (rows.next() && entry_row(rows, g_state.u16_RowCounter + 1 >= start, row)) {

@@ -111,10 +111,10 @@ int phonebook_delete(int handset) {
     LiaCashView *view = current_view(handset);
     if (view == nullptr) return 0;
     start_row_count(0);
-    if (pdb_mgnt == nullptr) return 0;
+    if (!sql::connected()) return 0;
 
     // One transaction: when the database fails under a step, nothing of the delete is kept.
-    sql::Transaction transaction(pdb_mgnt);
+    sql::Transaction transaction;
     if (!core::began(transaction)) return 0;
     std::vector<Collected> entries;
     int result = core::command_exec(kEntriesOfHandset.text, {std::int64_t{handset}}, collect_for_delete, &entries);

@@ -153,7 +153,7 @@ void RequestReader::skip() noexcept {
     at_ += 1 + record::read_text(at_ + 1, none, 0);
 }
 
-int changed_rows() { return pdb_mgnt != nullptr ? sqlite3_changes(pdb_mgnt) : 0; }
+int changed_rows() { return sql::connected() ? sql::changes() : 0; }
 
 char *insert_statement(const st_PBookEntryRecord *entry) {
     if (entry == nullptr) return nullptr;
@@ -323,8 +323,8 @@ int collect_ids(int handset, std::vector<int> &ids) {
 bool share_list(int handset, const char *rights, int &collected, std::size_t &entries) {
     collected = 0;
     entries = 0;
-    if (pdb_mgnt == nullptr) return false;
-    sql::Transaction transaction(pdb_mgnt);
+    if (!sql::connected()) return false;
+    sql::Transaction transaction;
     if (!core::began(transaction)) return false;
     std::vector<int> ids;
     collected = collect_ids(handset, ids);
@@ -369,7 +369,7 @@ void phonebook_share(int handset, ListAccessParam &param) {
     if (current_view(handset) == nullptr) return;
     // Every field 46 shares inside this one transaction; the first share that the database
     // fails under ends the request, and nothing of it is kept.
-    sql::Transaction transaction(pdb_mgnt);
+    sql::Transaction transaction;
     bool shared = false;
     for (RequestReader request(param.pu8_Data); request.id() != 0;) {
         if (request.id() != record::kFieldShareAll) {

@@ -137,7 +137,7 @@ int container_visitor(void *arg, int n, char **values, char **) {
 
 st_InhomeDevContainer app_list(tables::Select<kEntry> statement) {
     st_InhomeDevContainer container{};
-    sql::run(pdb_mgnt, statement.text, {}, container_visitor, &container);
+    sql::run(statement.text, {}, container_visitor, &container);
     return container;
 }
 
@@ -203,7 +203,7 @@ int door_long(void *cursor, int n, char **values, char **names) {
 
 int search_door_name(const char *ext, char *name) {
     name[0] = '\0';
-    const int rc = sql::run(pdb_mgnt, stmt::kDoorName, {sql::text(ext)}, value_visitor, name).rc;
+    const int rc = sql::run(stmt::kDoorName, {sql::text(ext)}, value_visitor, name).rc;
     if (name[0] == '\0') {
         if (ext != nullptr && ext[0] == 0x1E)
             core::copy_bounded(std::span<char>(name, kNameBuffer), kFallbackDoorName);
@@ -285,7 +285,7 @@ DECTLIA_API int ifdb_inhomedevReadByExt(const char *psz_Ext, st_InhomeDevContain
         diag::trace("pst_Container = NULL!\n");
         return 0;
     }
-    const int rc = sql::run(pdb_mgnt, stmt::kByExt.text, {sql::text(psz_Ext)}, container_visitor, pst_Container).rc;
+    const int rc = sql::run(stmt::kByExt.text, {sql::text(psz_Ext)}, container_visitor, pst_Container).rc;
     if (rc != SQLITE_OK) {
         diag::trace("sqlite3 error:%d\n", rc);
         return 0;
@@ -298,7 +298,7 @@ DECTLIA_API int ifdb_inhomedevReadByExt(const char *psz_Ext, st_InhomeDevContain
 DECTLIA_API int ifdb_liaLastDoorGet(void) {
     const CallLock lock;
     char value[kIdBuffer] = {};
-    if (sql::run(pdb_mgnt, stmt::kLastDoor, {}, id_value, value).rc != SQLITE_OK) return 0;
+    if (sql::run(stmt::kLastDoor, {}, id_value, value).rc != SQLITE_OK) return 0;
     if (value[0] == '\0') return 0;
     return core::to_int(value);
 }
@@ -319,7 +319,7 @@ DECTLIA_API void ifdb_liaInhomeDoorDevRead(uint8_t *pu8_Buffer, int, int *pn_Cou
 // there was, never one without devices; a default row that is refused is left out.
 DECTLIA_API void ifdb_liaResetInhomeDevicelist(void) {
     const CallLock lock;
-    sql::run_all(pdb_mgnt, stmt::kReset, list_read::noop_visitor, nullptr);
+    sql::run_all(stmt::kReset, list_read::noop_visitor, nullptr);
 }
 
 DECTLIA_API int _ifdb_CallbackFuncInhomeDevGet(void *pv_Cursor, int n_Columns, char **ppsz_Values,

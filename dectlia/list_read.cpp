@@ -22,7 +22,7 @@ int count_reader(void *arg, int n, char **values, char **) {
 
 int read_inhome_rows(tables::Select<tables::inhome::kListed> statement, ifdb_ReadCursor &cursor) {
     constexpr int kName = tables::inhome::kListed.at("NAME"), kCallCode = tables::inhome::kListed.at("CALLCODE");
-    sql::Query rows(pdb_mgnt, statement.text);
+    sql::Query rows(statement.text);
     while (rows.next()) {
         if (in_window(cursor)) {
             const char *name = rows.text(kName);
@@ -57,7 +57,7 @@ void add_handset_name(ifdb_ReadCursor &cursor, const char *name, std::uint8_t id
 }
 
 void count_rows(std::string_view text, int &count) {
-    sql::Query rows(pdb_mgnt, text);
+    sql::Query rows(text);
     while (rows.next()) ++count;
 }
 

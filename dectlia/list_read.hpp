@@ -19,7 +19,7 @@ int noop_visitor(void *arg, int n_columns, char **values, char **names);
 // Stores the first column, read as a decimal integer, in the int behind `arg`.
 int count_reader(void *arg, int n_columns, char **values, char **names);
 
-// Walks the tbl_inhomedev rows of `statement` on pdb_mgnt for the cursor: every row counts (the
+// Walks the tbl_inhomedev rows of `statement` for the cursor: every row counts (the
 // cursor's running index), and a row in the window is packed as an internal names record (name
 // in Latin-9, CALLCODE, "9", empty, "0"); rows outside it are not read. SQLite's result; what
 // was packed before a failure stays.
@@ -58,7 +58,7 @@ void add_handset_name(ifdb_ReadCursor &cursor, const char *name, std::uint8_t id
 // Ends the record at the write position with 0x00 and steps past it.
 inline void end_record(ifdb_ReadCursor &cursor) { cursor.n_Pos = record::end(cursor.pu8_Buffer, cursor.n_Pos); }
 
-// Runs `text` on pdb_mgnt with the row counter, adding its rows to `count`; a failing statement
+// Runs `text` with the row counter, adding its rows to `count`; a failing statement
 // keeps the rows counted before it failed.
 void count_rows(std::string_view text, int &count);
 

@@ -1,5 +1,5 @@
 // sql.cpp - prepare, bind, step and row delivery for every statement of the library, and the
-// library's connection with its kept statements.
+// library's connection with its kept statements and the exported mirror of its handle.
 //
 // Mirrors sqlite3_exec's protocol (row callbacks, SQLITE_ABORT on a stop, several statements
 // in one text) while binding caller values as parameters. A kept statement is lent to one use
@@ -178,12 +178,16 @@ Outcome run_text(sqlite3 *db, std::string_view text, Params params, ifdb_RowCall
 
 }  // namespace
 
+Outcome run(std::string_view text, Params params, ifdb_RowCallback callback, void *arg) {
+    return run(Connection::library().handle(), text, params, callback, arg);
+}
+
 Outcome run(sqlite3 *db, std::string_view text, Params params, ifdb_RowCallback callback, void *arg) {
     return noted(run_text(db, text, params, callback, arg, true));
 }
 
-Outcome run_host_text(sqlite3 *db, std::string_view text, Params params, ifdb_RowCallback callback, void *arg) {
-    return noted(run_text(db, text, params, callback, arg, false));
+Outcome run_host_text(std::string_view text, Params params, ifdb_RowCallback callback, void *arg) {
+    return noted(run_text(Connection::library().handle(), text, params, callback, arg, false));
 }
 
 Connection &Connection::library() noexcept {
@@ -191,7 +195,7 @@ Connection &Connection::library() noexcept {
     return *instance;
 }
 
-sqlite3 *Connection::handle() const noexcept { return pdb_mgnt; }
+void Connection::follow_host() noexcept { db_ = pdb_mgnt; }
 
 bool Connection::open(const char *path) noexcept {
     close();  // a second open must not leak the first connection
@@ -215,11 +219,12 @@ bool Connection::open(const char *path) noexcept {
     // timeout, so that opening never waits for another process's lock; a file locked at that
     // moment gets it right after the connection's next prepare (settle()). A file that is no
     // database never gets it, and its statements report what is wrong.
-    const bool synced = run_host_text(db, kSyncSetting).ok();
+    const bool synced = run_text(db, kSyncSetting, {}, nullptr, nullptr, false).ok();
     // The management side writes the same file: a statement that meets its lock waits for it
     // (up to IFDB_BUSY_TIMEOUT_MS) instead of failing at once, and takes the first gap.
     waits_ = true;
     sqlite3_busy_handler(db, on_busy, this);
+    db_ = db;
     pdb_mgnt = db;
     keep_statements_of(db);
     owed_ = synced ? nullptr : kSyncSetting;
@@ -251,11 +256,12 @@ int Connection::on_busy(void *connection, int count) noexcept {
 }
 
 void Connection::close() noexcept {
-    if (pdb_mgnt == nullptr) return;
+    if (db_ == nullptr) return;
     // The kept statements go first, so that nothing of the library holds the handle open.
     release_statements();
     turn_.close();
-    sqlite3_close_v2(pdb_mgnt);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
     pdb_mgnt = nullptr;
 }
 
@@ -348,6 +354,16 @@ std::size_t Connection::kept() const noexcept {
 void keep_statements_of(sqlite3 *db) noexcept { Connection::library().keep_statements_of(db); }
 void release_statements() noexcept { Connection::library().release_statements(); }
 std::size_t kept_statements() noexcept { return Connection::library().kept(); }
+
+int changes() noexcept {
+    sqlite3 *db = Connection::library().handle();
+    return db != nullptr ? sqlite3_changes(db) : 0;
+}
+
+int total_changes() noexcept {
+    sqlite3 *db = Connection::library().handle();
+    return db != nullptr ? sqlite3_total_changes(db) : 0;
+}
 
 Query::Query(sqlite3 *db, std::string_view text, Params params) noexcept : db_(db) {
     if (db == nullptr) {
@@ -471,7 +487,8 @@ bool refused(int rc) noexcept {
     }
 }
 
-int run_all(sqlite3 *db, std::span<const char *const> statements, ifdb_RowCallback callback, void *arg) {
+int run_all(std::span<const char *const> statements, ifdb_RowCallback callback, void *arg) {
+    sqlite3 *db = Connection::library().handle();
     Transaction transaction(db);
     if (!transaction.active()) {
         const int rc = db != nullptr ? sqlite3_errcode(db) : SQLITE_MISUSE;

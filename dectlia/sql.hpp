@@ -2,8 +2,11 @@
 //
 // Prepares statement texts, binds caller values as parameters, steps, and hands each row to a
 // row callback exactly as sqlite3_exec would. No caller text is ever spliced into SQL here.
-// The statements of the library's connection are prepared once and kept, keyed by their text;
-// a kept statement is reset and its bindings cleared as soon as its use ends.
+// The library has one connection (Connection): the modules run their statements on it without
+// naming a handle (run(), Query, Transaction); the forms that take a handle serve the tests and
+// the management side's own connection. The statements of the library's connection are prepared
+// once and kept, keyed by their text; a kept statement is reset and its bindings cleared as soon
+// as its use ends.
 //
 // Which form runs a statement (the lists' results and printed lines depend on it):
 // - core::command_exec (ifdb_lia.hpp), the command executor: the statements of the core, the
@@ -75,13 +78,22 @@ struct Outcome {
     bool ok() const noexcept { return rc == SQLITE_OK; }
 };
 
-// Runs every statement of `text` on `db` in turn, with the semantics of sqlite3_exec: the
-// callback sees each result row (column texts, NULL as a null pointer, column names); a
-// callback that returns non-zero stops with SQLITE_ABORT ("query aborted"); an empty text or
-// one of only blanks and comments succeeds. Parameters are bound by number into every
-// statement that has placeholders. A null `db` gives SQLITE_MISUSE and runs nothing. Unlike
-// sqlite3_exec, a callback stop leaves the handle's own error state as it was (the outcome
-// carries "query aborted"), and empty-result callbacks are never made.
+// Runs every statement of `text` on the library's connection in turn, with the semantics of
+// sqlite3_exec: the callback sees each result row (column texts, NULL as a null pointer, column
+// names); a callback that returns non-zero stops with SQLITE_ABORT ("query aborted"); an empty
+// text or one of only blanks and comments succeeds. Parameters are bound by number into every
+// statement that has placeholders. Without a connection it gives SQLITE_MISUSE and runs
+// nothing. Unlike sqlite3_exec, a callback stop leaves the handle's own error state as it was
+// (the outcome carries "query aborted"), and empty-result callbacks are never made.
+Outcome run(std::string_view text, Params params = {}, ifdb_RowCallback callback = nullptr, void *arg = nullptr);
+
+inline Outcome run(std::string_view text, std::initializer_list<Param> params, ifdb_RowCallback callback = nullptr,
+                   void *arg = nullptr) {
+    return run(text, Params(params.begin(), params.size()), callback, arg);
+}
+
+// The same on the handle `db` (a null one gives SQLITE_MISUSE); its statements are kept only
+// when it is the library's connection.
 Outcome run(sqlite3 *db, std::string_view text, Params params = {}, ifdb_RowCallback callback = nullptr,
             void *arg = nullptr);
 
@@ -90,10 +102,10 @@ inline Outcome run(sqlite3 *db, std::string_view text, std::initializer_list<Par
     return run(db, text, Params(params.begin(), params.size()), callback, arg);
 }
 
-// The same as run(), but every statement is prepared for this call alone and finalized after
-// it, also on the connection that keeps its statements: for texts that come from outside the
-// library (the host's commands), which must not crowd the library's own statements out.
-Outcome run_host_text(sqlite3 *db, std::string_view text, Params params = {}, ifdb_RowCallback callback = nullptr,
+// The same as run() on the library's connection, but every statement is prepared for this call
+// alone and finalized after it: for texts that come from outside the library (the host's
+// commands), which must not crowd the library's own statements out.
+Outcome run_host_text(std::string_view text, Params params = {}, ifdb_RowCallback callback = nullptr,
                       void *arg = nullptr);
 
 // ---- the connection and its kept statements ----------------------------------------------
@@ -104,11 +116,16 @@ Outcome run_host_text(sqlite3 *db, std::string_view text, Params params = {}, if
 // the same file).
 inline constexpr std::size_t kKeptStatements = 24;
 
-// The library's one connection to the management database: the handle, which the exported
-// pdb_mgnt holds while it is open (the host may run statements of its own on it), and the
-// statements the library keeps for it. ifdb_liaInitialize opens it and ifdb_liaDestroy closes
-// it. The object itself is never destroyed: a host may close the connection from an exit
-// handler that runs after the library's static objects are gone.
+// The library's one connection to the management database: the handle and the statements the
+// library keeps for it. ifdb_liaInitialize opens it and ifdb_liaDestroy closes it. The object
+// itself is never destroyed: a host may close the connection from an exit handler that runs
+// after the library's static objects are gone.
+//
+// The exported pdb_mgnt mirrors the handle for the host, which may run statements of its own on
+// it, and which may also write it: put a connection of its own there, or NULL after closing the
+// handle itself. Every exported call that uses the connection therefore begins by taking the
+// handle pdb_mgnt holds (follow_host(), through CallLock): the library works on whatever handle
+// the host left there, and closes that one; statements are kept only for the handle it opened.
 class Connection {
 public:
     static Connection &library() noexcept;
@@ -122,7 +139,11 @@ public:
     // statement still open on it, the host's, defers the close instead of leaking it);
     // pdb_mgnt is then NULL.
     void close() noexcept;
-    sqlite3 *handle() const noexcept;
+    // The handle, nullptr while no connection is open.
+    sqlite3 *handle() const noexcept { return db_; }
+    bool is_open() const noexcept { return db_ != nullptr; }
+    // Takes the handle the host left in pdb_mgnt as the connection's (see above).
+    void follow_host() noexcept;
 
     // ---- waiting for the other side's lock ----
     // A statement that meets another connection's lock waits for it (Wait) up to
@@ -182,6 +203,7 @@ private:
     // The connection's busy handler (its argument is the Connection).
     static int on_busy(void *connection, int count) noexcept;
 
+    sqlite3 *db_ = nullptr;        // the handle in use, mirrored in pdb_mgnt
     sqlite3 *kept_for_ = nullptr;  // the handle whose statements are kept
     const char *owed_ = nullptr;   // a setting the open could not make (a file locked then)
     Wait wait_;
@@ -197,12 +219,25 @@ void keep_statements_of(sqlite3 *db) noexcept;
 void release_statements() noexcept;
 std::size_t kept_statements() noexcept;
 
+// True while the library's connection is open.
+inline bool connected() noexcept { return Connection::library().is_open(); }
+// The rows the last insert, update or delete on the library's connection changed, and all rows
+// changed since it was opened (sqlite3_changes, sqlite3_total_changes); 0 without a connection.
+int changes() noexcept;
+int total_changes() noexcept;
+
 // One statement, stepped row by row by its caller: the path of the list reads, which pack
 // straight from the columns. The text holds one statement (anything after it is not run);
 // the parameters are bound as run() binds them. The statement comes from the kept ones of its
 // connection when it can; the destructor resets it and clears its bindings.
 class Query {
 public:
+    // On the library's connection.
+    explicit Query(std::string_view text, Params params = {}) noexcept
+        : Query(Connection::library().handle(), text, params) {}
+    Query(std::string_view text, std::initializer_list<Param> params) noexcept
+        : Query(text, Params(params.begin(), params.size())) {}
+    // On the handle `db`.
     Query(sqlite3 *db, std::string_view text, Params params = {}) noexcept;
     Query(sqlite3 *db, std::string_view text, std::initializer_list<Param> params) noexcept
         : Query(db, text, Params(params.begin(), params.size())) {}
@@ -251,14 +286,13 @@ bool refused(int rc) noexcept;
 // compares it with its value when the transaction began).
 std::uint64_t database_failures() noexcept;
 
-// Runs each statement text in turn in one write transaction, each whatever the one before
-// gave (a refused statement leaves its rows out, as if run alone), and commits. When the
-// database itself fails (memory, I/O, disk, lock) or SQLite ends the transaction, everything
-// is rolled back instead: the rows are those of before or those of after, never a mix.
-// SQLite's result code: SQLITE_OK when every statement succeeded and the commit too, else the
-// first failure.
-int run_all(sqlite3 *db, std::span<const char *const> statements, ifdb_RowCallback callback = nullptr,
-            void *arg = nullptr);
+// Runs each statement text in turn in one write transaction on the library's connection, each
+// whatever the one before gave (a refused statement leaves its rows out, as if run alone), and
+// commits. When the database itself fails (memory, I/O, disk, lock) or SQLite ends the
+// transaction, everything is rolled back instead: the rows are those of before or those of
+// after, never a mix. SQLite's result code: SQLITE_OK when every statement succeeded and the
+// commit too, else the first failure.
+int run_all(std::span<const char *const> statements, ifdb_RowCallback callback = nullptr, void *arg = nullptr);
 
 // One write transaction on a connection, as an RAII guard. The constructor begins it (BEGIN
 // IMMEDIATE, so that the write lock is taken before the first statement); commit() ends it;
@@ -268,6 +302,9 @@ int run_all(sqlite3 *db, std::span<const char *const> statements, ifdb_RowCallba
 // Statements that run inside keep their own results; only the commit is shared.
 class Transaction {
 public:
+    // On the library's connection.
+    Transaction() noexcept : Transaction(Connection::library().handle()) {}
+    // On the handle `db`.
     explicit Transaction(sqlite3 *db) noexcept;
     ~Transaction();
     Transaction(const Transaction &) = delete;

@@ -357,6 +357,34 @@ TEST(Connection, SyncSettingAtOpenAndAfterAFileLockedThen) {
     ifdb_liaDestroy();
 }
 
+// A host may write pdb_mgnt itself: the library works on the handle it finds there at each call
+// (a connection of the host's, or none), and on its own again once the host puts it back.
+TEST_F(CoreTest, TheLibraryWorksOnTheHandleTheHostLeavesInPdbMgnt) {
+    exec("INSERT INTO tbl_dectdev(ID, EXT) VALUES(1, '1')");
+    sqlite3 *library = pdb_mgnt;
+    sqlite3 *host = nullptr;
+    ASSERT_EQ(sqlite3_open(dir_.file("host.db").c_str(), &host), SQLITE_OK);
+    exec_sql(host, schema::kSql);
+    exec_sql(host, "INSERT INTO tbl_dectdev(ID, EXT) VALUES(1, '1'), (2, '2'), (3, '3')");
+
+    pdb_mgnt = host;
+    EXPECT_EQ(ifdb_liaDectDevEntryNumOf(), 3);
+    EXPECT_EQ(ifdb_liaDeleteDectDevEntry(3), 1);
+    EXPECT_EQ(query_value(host, "SELECT COUNT(*) FROM tbl_dectdev"), "2");
+
+    pdb_mgnt = nullptr;
+    Capture cap;
+    EXPECT_EQ(ifdb_liaDectDevEntryNumOf(), 0);
+    EXPECT_EQ(_ifdb_liaSQLCommandExec("SELECT 1", nullptr, nullptr), 0);
+    ifdb_liaResetPhonebooks();
+    cap.stop();
+    EXPECT_EQ(cap.out(), "");
+
+    pdb_mgnt = library;
+    EXPECT_EQ(ifdb_liaDectDevEntryNumOf(), 1);
+    sqlite3_close(host);
+}
+
 TEST(Connection, EmptyDatabaseMakesStatementsFailWithTheErrorLine) {
     TempDir dir;
     ASSERT_EQ(ifdb_liaInitialize(dir.file("empty.db").c_str()), 0);
