@@ -42,9 +42,9 @@ inline constexpr const char *kSetAllStatus = "update tbl_dectdev set STATUS=?1";
 inline constexpr const char *kSetStatus = "update tbl_dectdev set STATUS=?1 where ID=?2";
 inline constexpr auto kSelectDevice = tables::select<kDevice, "from tbl_dectdev where ID=?1">();
 
-int run(std::string_view text, std::initializer_list<sql::Param> params = {},
-        ifdb_RowCallback callback = list_read::noop_visitor, void *arg = nullptr) {
-    return sql::run(text, params, callback, arg).rc;
+sql::Outcome run(std::string_view text, std::initializer_list<sql::Param> params = {},
+                 ifdb_RowCallback callback = list_read::noop_visitor, void *arg = nullptr) {
+    return sql::run(text, params, callback, arg);
 }
 
 // One row of the device statements as its trace line and its record take it: the integer
@@ -79,8 +79,8 @@ void pack_device(ifdb_ReadCursor &cursor, const DeviceRow &row) {
     list_read::end_record(cursor);
 }
 
-// Every device traced and counted, those in the window packed; SQLite's result.
-int read_devices(ifdb_ReadCursor &cursor) {
+// Every device traced and counted, those in the window packed; the query's outcome.
+sql::Outcome read_devices(ifdb_ReadCursor &cursor) {
     sql::Query devices(kSelectAllDevices.text);
     DeviceRow row{};
     while (devices.next() && device_row(devices, row)) {
@@ -89,21 +89,21 @@ int read_devices(ifdb_ReadCursor &cursor) {
         if (list_read::in_window(cursor)) pack_device(cursor, row);
         ++cursor.n_Index;
     }
-    return devices.rc();
+    return devices.outcome();
 }
 
 // The device with the id, packed without a window test; a row without ID stops the search as
-// a failure. SQLite's result.
-int search_device(int id, ifdb_ReadCursor &cursor) {
+// a failure (SQLITE_ABORT). The query's outcome.
+sql::Outcome search_device(int id, ifdb_ReadCursor &cursor) {
     sql::Query devices(kSelectDevice.text, {std::int64_t{id}});
     DeviceRow row{};
     while (devices.next() && device_row(devices, row)) {
         trace_entry(row);
-        if (!row.has_id) return SQLITE_ABORT;
+        if (!row.has_id) return sql::Outcome::code(SQLITE_ABORT);
         pack_device(cursor, row);
         ++cursor.n_Index;
     }
-    return devices.rc();
+    return devices.outcome();
 }
 
 // Fills the 34-byte entity record from a row of kSelectDevice; texts are cut to their widths and
@@ -162,12 +162,12 @@ DECTLIA_API int ifdb_liaAddDectDevEntry(int n_Id, const char *psz_Ipei, int n_Ty
 
 DECTLIA_API int ifdb_liaDeleteDectDevEntry(int n_Id) {
     const CallLock lock;
-    return run(kDeleteDevice, {std::int64_t{n_Id}}) == SQLITE_OK ? 1 : 0;
+    return sql::one_or_zero(run(kDeleteDevice, {std::int64_t{n_Id}}));
 }
 
 DECTLIA_API int ifdb_liaDeleteDectDevEntryZombies(void) {
     const CallLock lock;
-    return run("delete from tbl_dectdev where STATUS=0") == SQLITE_OK ? 1 : 0;
+    return sql::one_or_zero(run("delete from tbl_dectdev where STATUS=0"));
 }
 
 DECTLIA_API int ifdb_liaDectDevEntryNumOf(void) {
@@ -188,19 +188,19 @@ DECTLIA_API int ifdb_liaUpdateDectDevEntry(int n_Id, int n_Field, const char *ps
     const CallLock lock;
     const char *statement = update_statement(n_Field);
     if (statement == nullptr) return SQLITE_ERROR;
-    return run(statement, {sql::text(psz_Text), std::int64_t{n_Id}});
+    return run(statement, {sql::text(psz_Text), std::int64_t{n_Id}}).rc;
 }
 
 // 0 when the update ran, else SQLite's result code: a status the file did not take (a lock
 // held past the busy timeout, a full disk) is not reported as set.
 DECTLIA_API int ifdb_liaDectDevStatusSetAll(int n_Status) {
     const CallLock lock;
-    return run(kSetAllStatus, {std::int64_t{n_Status}});
+    return run(kSetAllStatus, {std::int64_t{n_Status}}).rc;
 }
 
 DECTLIA_API int ifdb_liaDectDevStatusSet(int n_Id, int n_Status) {
     const CallLock lock;
-    return run(kSetStatus, {std::int64_t{n_Status}, std::int64_t{n_Id}});
+    return run(kSetStatus, {std::int64_t{n_Status}, std::int64_t{n_Id}}).rc;
 }
 
 DECTLIA_API int ifdb_liaDectDevEntityGet(int n_Id, uint8_t *pu8_Buffer) {
@@ -222,7 +222,7 @@ DECTLIA_API int ifdb_liaInternalNameslistReadByIndex(int n_Handset, int n_First,
                                                      int *pn_Count, int n_WithPhones) {
     const CallLock lock;
     ifdb_ReadCursor cursor{n_Handset, pu8_Buffer, 0, n_First, n_Last, 1};
-    if (read_devices(cursor) != SQLITE_OK) {
+    if (!read_devices(cursor).ok()) {
         *pn_Count = 0;
         return 0;
     }
@@ -235,8 +235,7 @@ DECTLIA_API int ifdb_liaInternalNameslistReadByIndex(int n_Handset, int n_First,
 DECTLIA_API int ifdb_liaInternalNameslistSearchById(int n_Id, int, uint8_t *pu8_Buffer, int, int *pn_Found) {
     const CallLock lock;
     ifdb_ReadCursor cursor{n_Id, pu8_Buffer, 0, 0, 0, 1};
-    const int rc = search_device(n_Id, cursor);
-    *pn_Found = rc == SQLITE_OK ? cursor.n_Index - 1 : 0;
+    *pn_Found = search_device(n_Id, cursor).ok() ? cursor.n_Index - 1 : 0;
     return cursor.n_Pos;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "call_lock.hpp"
 
@@ -31,19 +32,24 @@ void reset_callback_byte() noexcept { u8_SqlCallbackRetValue = 0; }
 
 const char *table_name(unsigned index) noexcept { return index < 5 ? psz_TABLE[index] : nullptr; }
 
-int last_insert_id(int index) {
+sql::Result<int> last_insert_id(int index) {
     const char *table = table_name(static_cast<unsigned>(index));
-    if (table == nullptr) return 0;
+    if (table == nullptr) return {0, sql::Outcome::refusal()};
     std::array<char, 512> statement{};
     std::snprintf(statement.data(), statement.size(), "SELECT last_insert_rowid() AS newid FROM %s", table);
-    bool ok = false;
-    return query_int(statement.data(), ok);
+    return query_int(statement.data());
 }
 
 bool began(const sql::Transaction &transaction) {
     if (transaction.active()) return true;
-    if (sql::connected()) transaction_failed(transaction);
+    if (sql::connected()) exec_result(transaction.failure());
     return false;
+}
+
+sql::Outcome commit(sql::Transaction &transaction) {
+    sql::Outcome committed = transaction.commit();
+    if (!committed.ok()) exec_result(committed);
+    return committed;
 }
 
 const char *default_db_path() {
@@ -57,16 +63,19 @@ sqlite3 *opened_connection() {
     return connection.handle();
 }
 
-int command_exec(std::string_view text, sql::Params params, ifdb_RowCallback callback, void *arg) {
-    if (!sql::connected()) return 0;
+sql::Outcome command_exec(std::string_view text, sql::Params params, ifdb_RowCallback callback, void *arg) {
+    if (!sql::connected()) return sql::Outcome::code(SQLITE_MISUSE);
     return exec_result(sql::run(text, params, callback, arg));
 }
 
-int exec_result(const sql::Outcome &outcome) {
-    if (outcome.ok()) return 1;
-    if (callback_byte() == IFDB_SQL_WALK_DONE) return 1;
+sql::Outcome exec_result(sql::Outcome outcome) {
+    if (outcome.ok()) return outcome;
+    if (callback_byte() == IFDB_SQL_WALK_DONE) {
+        outcome.walk_done = true;
+        return outcome;
+    }
     std::printf("Error: %s\n", outcome.error.c_str());
-    return 0;
+    return outcome;
 }
 
 int copy_first_column(void *slot, int n_columns, char **values, char **) {
@@ -76,13 +85,12 @@ int copy_first_column(void *slot, int n_columns, char **values, char **) {
     return 0;
 }
 
-int query_int(std::string_view text, bool &ok) { return query_int(text, sql::Params{}, ok); }
-
-int query_int(std::string_view text, sql::Params params, bool &ok) {
+sql::Result<int> query_int(std::string_view text, sql::Params params) {
     std::array<char, 24> value{};
     TextSlot slot{value.data(), value.size()};
-    ok = command_exec(text, params, copy_first_column, &slot) == 1;
-    return ok ? to_int(value.data()) : 0;
+    sql::Outcome read = command_exec(text, params, copy_first_column, &slot);
+    const int number = read.ok() ? to_int(value.data()) : 0;
+    return {number, std::move(read)};
 }
 
 void copy_bounded(std::span<char> dest, std::string_view text) noexcept {
@@ -134,7 +142,7 @@ DECTLIA_API int _ifdb_liaSQLCommandExec(const char *psz_SqlCmd, ifdb_RowCallback
     // The host's texts are prepared per call: the kept statements are the library's own.
     if (!sql::connected()) return 0;
     const std::string_view text = psz_SqlCmd != nullptr ? std::string_view(psz_SqlCmd) : std::string_view();
-    return core::exec_result(sql::run_host_text(text, sql::Params{}, pfn_Callback, pv_Arg));
+    return sql::one_or_zero(core::exec_result(sql::run_host_text(text, sql::Params{}, pfn_Callback, pv_Arg)));
 }
 
 DECTLIA_API void _ifdb_SqlCallbackRetValueSet(uint8_t u8_Value) {
@@ -161,7 +169,7 @@ DECTLIA_API int _ifdb_CallbackFuncRetValueGet(void *pv_Dest, int n_Columns, char
 
 DECTLIA_API int _ifdb_liaLastInsertIdGet(int n_TableIndex) {
     const CallLock lock;
-    return core::last_insert_id(n_TableIndex);
+    return core::last_insert_id(n_TableIndex).value;
 }
 
 DECTLIA_API const char *ifdb_liaTableNameGet(unsigned int u32_TableIndex) { return core::table_name(u32_TableIndex); }

@@ -20,6 +20,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "call_lock.hpp"
@@ -118,20 +119,24 @@ int note_table(void *arg, int n, char **values, char **) {
 // transaction. A rebuild cut off in between left its work tables. Without tbl_clist, tbl_test
 // holds the whole list (it was filled before the old table was dropped) and takes its place, or
 // a lone tmp_tbl_clist fills a new tbl_clist; beside tbl_clist they are stale copies and go.
-// `changed` is set when the schema changed. False (with the executor's line) on a failure.
-bool recover_leftovers(bool &changed) {
+// The value tells whether the schema changed. A failure (with the executor's line) ends it.
+sql::Result<bool> recover_leftovers() {
     Tables tables;
-    if (core::command_exec(stmt::kTables, {}, note_table, &tables) != 1) return false;
-    if (!tables.copy && !tables.work) return true;
-    changed = true;
+    sql::Outcome step = core::command_exec(stmt::kTables, {}, note_table, &tables);
+    if (!step.sound() || (!tables.copy && !tables.work)) return {false, std::move(step)};
+    auto run = [&step](std::string_view text) {
+        step = core::command_exec(text);
+        return step.sound();
+    };
     if (!tables.clist && tables.work) {
-        if (core::command_exec("ALTER TABLE tbl_test RENAME TO tbl_clist") != 1) return false;
+        if (!run("ALTER TABLE tbl_test RENAME TO tbl_clist")) return {false, std::move(step)};
         tables.work = false;
     } else if (!tables.clist) {
-        if (core::command_exec(stmt::kCreateList) != 1 || core::command_exec(stmt::kFillFromCopy) != 1) return false;
+        if (!run(stmt::kCreateList) || !run(stmt::kFillFromCopy)) return {false, std::move(step)};
     }
-    if (tables.copy && core::command_exec("DROP TABLE tmp_tbl_clist") != 1) return false;
-    return !tables.work || core::command_exec("DROP TABLE tbl_test") == 1;
+    if (tables.copy && !run("DROP TABLE tmp_tbl_clist")) return {false, std::move(step)};
+    if (tables.work && !run("DROP TABLE tbl_test")) return {false, std::move(step)};
+    return {true, std::move(step)};
 }
 
 // How many calls tbl_clist holds, and its lowest and highest ID.
@@ -146,33 +151,45 @@ sql::Outcome read_ids(Ids &ids) {
     return query.outcome();
 }
 
+// The list before a change: its IDs and whether the schema changed on the way to them.
+struct Before {
+    Ids ids;
+    bool schema_changed = false;
+};
+
 // The IDs before a change, read inside its transaction. Without tbl_clist, the list of an
-// earlier version's cut-off rebuild comes back from its work table first (`changed` then set);
-// `clean` also removes stale work tables beside tbl_clist. False, with the executor's line for
-// the statement that failed, when they cannot be read: no list, nothing to change.
-bool ids_before(Ids &ids, bool clean, bool &changed) {
-    if (clean && !recover_leftovers(changed)) return false;
-    sql::Outcome outcome = read_ids(ids);
-    if (!outcome.ok() && !clean && sql::refused(outcome.rc)) {
-        if (!recover_leftovers(changed)) return false;
-        if (changed) outcome = read_ids(ids);
+// earlier version's cut-off rebuild comes back from its work table first (the schema then
+// changed); `clean` also removes stale work tables beside tbl_clist. A failure, with the
+// executor's line for the statement that failed, when they cannot be read: no list, nothing to
+// change.
+sql::Result<Before> ids_before(bool clean) {
+    Before before;
+    if (clean) {
+        sql::Result<bool> recovered = recover_leftovers();
+        if (!recovered.outcome.sound()) return {{}, sql::as_failure(std::move(recovered.outcome))};
+        before.schema_changed = recovered.value;
     }
-    if (outcome.ok()) return true;
-    core::exec_result(outcome);
-    return false;
+    sql::Outcome read = read_ids(before.ids);
+    if (!read.ok() && !clean && read.refused()) {
+        sql::Result<bool> recovered = recover_leftovers();
+        if (!recovered.outcome.sound()) return {{}, sql::as_failure(std::move(recovered.outcome))};
+        before.schema_changed = recovered.value;
+        if (before.schema_changed) read = read_ids(before.ids);
+    }
+    if (read.ok()) return {before, {}};
+    core::exec_result(read);
+    return {{}, std::move(read)};
 }
 
-enum class Step { Done, Collided, Failed };
+// A renumbering update that met an ID in use: SQLite undid it whole.
+bool collided(const sql::Outcome &step) { return (step.rc & 0xFF) == SQLITE_CONSTRAINT; }
 
-// Runs one renumbering update. A collision with an ID in use (the update is undone whole) gives
-// Collided silently where `may_collide`, so that a safer form can follow; any other failure is
-// printed as the executor prints it.
-Step renumber_step(const char *text, std::initializer_list<sql::Param> params, bool may_collide) {
-    const sql::Outcome outcome = sql::run(text, params);
-    if (outcome.ok()) return Step::Done;
-    if (may_collide && (outcome.rc & 0xFF) == SQLITE_CONSTRAINT) return Step::Collided;
-    core::exec_result(outcome);
-    return Step::Failed;
+// Runs one renumbering update. A collision (collided()) is left unprinted where `may_collide`,
+// so that a safer form can follow; any other failure is printed as the executor prints it.
+sql::Outcome renumber_step(const char *text, std::initializer_list<sql::Param> params, bool may_collide) {
+    sql::Outcome step = sql::run(text, params);
+    if (!step.ok() && !(may_collide && collided(step))) core::exec_result(step);
+    return step;
 }
 
 // Each call takes its place in the ID order, whatever the IDs were. With every ID 1 or more a
@@ -181,96 +198,106 @@ Step renumber_step(const char *text, std::initializer_list<sql::Param> params, b
 // exceed them), the calls that move are parked below the lowest ID first, each at its own
 // place, and then take their places: no two rows ever meet on one ID, whatever the order SQLite
 // updates them in. A savepoint keeps the two steps one change inside a host's transaction too.
-// False when the calls could not be numbered; every ID is then as it was.
-bool number_all(const Ids &before) {
+// A failure when the calls could not be numbered; every ID is then as it was.
+sql::Outcome number_all(const Ids &before) {
     if (before.lowest >= 1) {
-        const Step step = renumber_step(stmt::kNumber, {}, true);
-        if (step != Step::Collided) return step == Step::Done;
+        sql::Outcome step = renumber_step(stmt::kNumber, {}, true);
+        if (!collided(step)) return step;
     }
     const std::int64_t floor = before.lowest < 0 ? before.lowest : 0;
-    if (core::command_exec(stmt::kHold) != 1) return false;
-    const bool done = renumber_step(stmt::kPark, {floor}, false) == Step::Done &&
-                      renumber_step(stmt::kUnpark, {floor}, false) == Step::Done;
-    if (!done) sql::run(stmt::kUndo);
-    sql::run(stmt::kRelease);
-    return done;
+    sql::Outcome hold = core::command_exec(stmt::kHold);
+    if (!hold.sound()) return sql::as_failure(std::move(hold));
+    sql::Outcome done = renumber_step(stmt::kPark, {floor}, false);
+    if (done.ok()) done = renumber_step(stmt::kUnpark, {floor}, false);
+    if (!done.ok()) {
+        sql::run(stmt::kUndo);
+        sql::run(stmt::kRelease);
+        return done;
+    }
+    // A release the database failed under takes the numbering with it; a refused one changes
+    // nothing.
+    sql::Outcome released = sql::run(stmt::kRelease);
+    return released.database_failed() ? released : done;
 }
 
 // What a delete removes: the call at a position of a list, every call of a list, or nothing
-// (an unsupported type, a position below 1), whose result is then `result_of_nothing`.
+// (an unsupported type, which is done as the empty statement succeeds, or a position below 1,
+// which is refused).
 struct Deletion {
     enum Kind : std::uint8_t { Nothing, Position, List } kind = Nothing;
     int type = 0;      // 1..4, or CLIST_DELETE_ALL for all calls
     int position = 0;  // from 1
-    int result_of_nothing = 1;
+    bool nothing_is_done = true;
 };
 
-// Runs the delete, as the executor runs it; `freed` receives the ID of the one call removed.
-int run_delete(const Deletion &deletion, std::optional<std::int64_t> &freed) {
+// Runs the delete, as the executor runs it; the value is the ID of the one call removed.
+sql::Result<std::optional<std::int64_t>> run_delete(const Deletion &deletion) {
     const bool all = deletion.type == CLIST_DELETE_ALL;
     std::array<char, 12> type{};
     if (!all) std::snprintf(type.data(), type.size(), "%d", deletion.type);
     const std::string_view type_text(type.data());
     switch (deletion.kind) {
-        case Deletion::Nothing: return deletion.result_of_nothing;
+        case Deletion::Nothing:
+            return {std::nullopt, deletion.nothing_is_done ? sql::Outcome{} : sql::Outcome::refusal()};
         case Deletion::List:
-            return all ? core::command_exec(stmt::kDeleteEvery) : core::command_exec(stmt::kDeleteType, {type_text});
+            return {std::nullopt,
+                    all ? core::command_exec(stmt::kDeleteEvery) : core::command_exec(stmt::kDeleteType, {type_text})};
         case Deletion::Position: break;
     }
     std::int64_t id = 0;
-    bool found = false;
     {
         sql::Query pick(all ? stmt::kPickOfAll : stmt::kPickOfType, {std::int64_t{deletion.position} - 1, type_text});
-        found = pick.next();
-        if (found) id = pick.int64_value(0);
-        if (!pick.ok()) return core::exec_result(pick.outcome());
+        const bool found = pick.next();
+        if (!pick.ok()) return {std::nullopt, core::exec_result(pick.outcome())};
+        if (!found) return {std::nullopt, {}};  // past the end of the list: nothing to delete
+        id = pick.int64_value(0);
     }
-    if (!found) return 1;  // past the end of the list: nothing to delete
-    const int result = core::command_exec(stmt::kDeleteId, {id});
-    if (result == 1 && sql::changes() == 1) freed = id;
-    return result;
+    sql::Outcome deleted = core::command_exec(stmt::kDeleteId, {id});
+    std::optional<std::int64_t> freed;
+    if (deleted.ok() && sql::changes() == 1) freed = id;
+    return {freed, std::move(deleted)};
 }
 
 // Numbers the calls 1..N again after `deletion`, in place, from the IDs `before` it. The common
 // case: the IDs were 1..N and one call went; those above it move down by one (none for the
 // newest call, which holds the highest ID when the calls came in order). After a whole list,
-// or when the management side left gaps, each call takes its place. False when the calls could
-// not be numbered (the failures printed as the executor prints them).
-bool renumber(const Ids &before, const Deletion &deletion, std::optional<std::int64_t> freed) {
+// or when the management side left gaps, each call takes its place. A failure when the calls
+// could not be numbered (printed as the executor prints it).
+sql::Outcome renumber(const Ids &before, const Deletion &deletion, std::optional<std::int64_t> freed) {
     if (before.numbered()) {
-        if (deletion.kind == Deletion::Nothing || (deletion.kind == Deletion::Position && !freed)) return true;
-        if (deletion.kind == Deletion::List && deletion.type == CLIST_DELETE_ALL) return true;  // nothing is left
+        if (deletion.kind == Deletion::Nothing || (deletion.kind == Deletion::Position && !freed)) return {};
+        if (deletion.kind == Deletion::List && deletion.type == CLIST_DELETE_ALL) return {};  // nothing is left
         if (freed) {
-            if (*freed == before.highest) return true;
-            const Step step = renumber_step(stmt::kCloseGap, {*freed}, true);
+            if (*freed == before.highest) return {};
+            sql::Outcome step = renumber_step(stmt::kCloseGap, {*freed}, true);
             // Every ID above the freed one moved, unless something else changed the list too.
-            if (step == Step::Done && sql::changes() == before.highest - *freed) return true;
-            if (step == Step::Failed) return false;
+            if (step.ok() && sql::changes() == before.highest - *freed) return step;
+            if (!step.ok() && !collided(step)) return step;
         }
     }
     return number_all(before);
 }
 
-// Runs a delete and the renumbering as one transaction; the result is the delete's. Nothing is
-// kept, and the result is 0, when the transaction cannot begin or commit, when the database
-// itself fails under a statement, or when the calls cannot be numbered 1..N; a delete that is
-// refused gives 0 and the renumbering still runs. Without tbl_clist nothing runs but the read
-// that fails. `clean` removes stale work tables of earlier versions too. A call that changes
-// nothing commits nothing.
-int delete_and_renumber(const Deletion &deletion, bool clean = false) {
-    if (!sql::connected()) return 0;
+// Runs a delete and the renumbering as one transaction; the outcome is the delete's. Nothing is
+// kept, and the outcome is a failure, when the transaction cannot begin or commit, when the
+// database itself fails under a statement, or when the calls cannot be numbered 1..N; a delete
+// that is refused fails and the renumbering still runs. Without tbl_clist nothing runs but the
+// read that fails. `clean` removes stale work tables of earlier versions too. A call that
+// changes nothing commits nothing.
+sql::Outcome delete_and_renumber(const Deletion &deletion, bool clean = false) {
+    if (!sql::connected()) return sql::Outcome::code(SQLITE_MISUSE);
     sql::Transaction tx;
-    if (!core::began(tx)) return 0;
+    if (!core::began(tx)) return tx.failure();
     const int changes = sql::total_changes();
-    bool schema_changed = false;
-    Ids before;
-    if (!ids_before(before, clean, schema_changed) || !tx.held()) return 0;
-    std::optional<std::int64_t> freed;
-    const int result = run_delete(deletion, freed);
-    if (!tx.held() || !renumber(before, deletion, freed) || !tx.held()) return 0;
-    if (!schema_changed && sql::total_changes() == changes) return result;  // the guard ends it
-    if (tx.commit() != SQLITE_OK) return core::transaction_failed(tx);
-    return result;
+    sql::Result<Before> before = ids_before(clean);
+    if (!before.ok() || !tx.held_after(before.outcome)) return sql::as_failure(std::move(before.outcome));
+    sql::Result<std::optional<std::int64_t>> deleted = run_delete(deletion);
+    if (!tx.held_after(deleted.outcome)) return sql::as_failure(std::move(deleted.outcome));
+    sql::Outcome renumbered = renumber(before.value.ids, deletion, deleted.value);
+    if (!renumbered.ok() || !tx.held_after(renumbered)) return sql::as_failure(std::move(renumbered));
+    if (!before.value.schema_changed && sql::total_changes() == changes) return deleted.outcome;  // the guard ends it
+    sql::Outcome committed = core::commit(tx);
+    return committed.ok() ? deleted.outcome : committed;
 }
 
 // The insert with its values, for the diagnostic line only.
@@ -388,10 +415,11 @@ public:
         sql::Transaction transaction;
         if (!core::began(transaction)) return;
         for (const Call &call : calls_) {
-            core::command_exec(stmt::kMarkRead, {call.id, std::string_view(call.date), std::string_view(call.caller)});
-            if (!transaction.held()) return;  // nothing is kept: the guard rolls back
+            const sql::Param params[] = {call.id, std::string_view(call.date), std::string_view(call.caller)};
+            if (!transaction.held_after(core::command_exec(stmt::kMarkRead, params, nullptr, nullptr)))
+                return;  // nothing is kept: the guard rolls back
         }
-        if (transaction.commit() != SQLITE_OK) core::transaction_failed(transaction);
+        core::commit(transaction);
     }
 
 private:
@@ -433,9 +461,9 @@ void pack(ifdb_ReadCursor &cursor, const CallRow &call, Marking &marking) {
 
 }  // namespace
 
-int add(const st_liaCallerListEntry &entry) {
+sql::Outcome add(const st_liaCallerListEntry &entry) {
     const auto digit = static_cast<unsigned char>(entry.u8_Validity);
-    if (digit < '0' || digit > '9') return 0;
+    if (digit < '0' || digit > '9') return sql::Outcome::refusal();
     const int validity = digit - '0';
     const std::string_view device(entry.sz_Device, strnlen(entry.sz_Device, sizeof entry.sz_Device));
     // The time as the unsigned number it is: calls from 2038-01-19 03:14:08 UTC on are stored
@@ -449,7 +477,7 @@ int add(const st_liaCallerListEntry &entry) {
                                               std::int64_t{validity}, std::int64_t{entry.u32_Type}});
 }
 
-int entry_count(int list_id) {
+sql::Result<int> entry_count(int list_id) {
     StatementText statement{};
     if (list_id >= CLIST_TYPE_MISSED && list_id <= CLIST_TYPE_MISSED_DOOR)
         std::snprintf(statement.data(), statement.size(), "SELECT COUNT(ID) FROM tbl_clist WHERE TYPE='%d'", list_id);
@@ -458,21 +486,19 @@ int entry_count(int list_id) {
     else if (list_id == CLIST_LIST_ALL)
         core::copy_bounded(statement, stmt::kCountAll);
     else
-        return 0;
+        return {0, sql::Outcome::refusal()};
     // The lines name the statement and the count as the buffers of the host's own trace do.
     kModule.show("sz_SqlCom", statement.data());
-    bool ok = false;
-    const int count = core::query_int(statement.data(), ok);
-    if (!ok) return 0;
-    kModule.show("sz_Num", std::to_string(count).c_str());
+    sql::Result<int> count = core::query_int(statement.data());
+    if (count.ok()) kModule.show("sz_Num", std::to_string(count.value).c_str());
     return count;
 }
 
-int delete_entry(int position, int type) {
+sql::Outcome delete_entry(int position, int type) {
     StatementText statement{};
     Deletion deletion{Deletion::Position, type, position};
     if (position < 1) {  // OFFSET of a position below 1 would name the first entry
-        deletion = Deletion{Deletion::Nothing, type, position, 0};
+        deletion = Deletion{Deletion::Nothing, type, position, false};
     } else if (type >= CLIST_TYPE_MISSED && type <= CLIST_TYPE_MISSED_DOOR) {
         std::snprintf(statement.data(), statement.size(),
                       "delete from tbl_clist  where ID in (select ID from tbl_clist WHERE type=\"%d\" ORDER BY TDATE "
@@ -490,7 +516,7 @@ int delete_entry(int position, int type) {
     return delete_and_renumber(deletion);
 }
 
-int delete_all(int type) {
+sql::Outcome delete_all(int type) {
     StatementText statement{};
     Deletion deletion{Deletion::List, type};
     if (type >= CLIST_TYPE_MISSED && type <= CLIST_TYPE_MISSED_DOOR)
@@ -503,7 +529,7 @@ int delete_all(int type) {
     return delete_and_renumber(deletion);
 }
 
-int reorganize() { return delete_and_renumber(Deletion{}, true); }
+sql::Outcome reorganize() { return delete_and_renumber(Deletion{}, true); }
 
 namespace {
 
@@ -540,11 +566,11 @@ int read(tables::Select<tables::clist::kDoorCall> query, int first, int last, st
     return read_calls(query.text, true, first, last, buffer, count);
 }
 
-int search_last_name(const char *number, char *name, int *field_id) {
+sql::Outcome search_last_name(const char *number, char *name, int *field_id) {
     // Entries store missing numbers as empty texts: a call without a number is nobody's.
-    if (number == nullptr || number[0] == '\0') return 1;
+    if (number == nullptr || number[0] == '\0') return {};
     core::TextSlot slot{name, kNameBuffer};
-    int result = 0;
+    sql::Outcome result;
     for (const NameLookup &lookup : kNameLookups) {
         result = core::command_exec(lookup.statement, {sql::text(number)}, core::copy_first_column, &slot);
         if (name[0] != '\0') {
@@ -576,27 +602,27 @@ extern "C" {
 
 DECTLIA_API int ifdb_liaAddCallerListEntry(const st_liaCallerListEntry *pst_Entry) {
     const CallLock lock;
-    return pst_Entry != nullptr ? clist::add(*pst_Entry) : 0;
+    return pst_Entry != nullptr ? sql::one_or_zero(clist::add(*pst_Entry)) : 0;
 }
 
 DECTLIA_API int ifdb_liaCallerListEntryNumGet(int n_ListId) {
     const CallLock lock;
-    return clist::entry_count(n_ListId);
+    return clist::entry_count(n_ListId).value;
 }
 
 DECTLIA_API int ifdb_liaDeleteCallerListEntry(int n_Position, int n_ListType) {
     const CallLock lock;
-    return clist::delete_entry(n_Position, n_ListType);
+    return sql::one_or_zero(clist::delete_entry(n_Position, n_ListType));
 }
 
 DECTLIA_API int ifdb_liaDeleteCallerListAll(int n_ListType) {
     const CallLock lock;
-    return clist::delete_all(n_ListType);
+    return sql::one_or_zero(clist::delete_all(n_ListType));
 }
 
 DECTLIA_API int _ifdb_liaCallerlistReorganize(void) {
     const CallLock lock;
-    return clist::reorganize();
+    return sql::one_or_zero(clist::reorganize());
 }
 
 DECTLIA_API int ifdb_liaAllCallslistReadByIndex(int, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
@@ -631,7 +657,7 @@ DECTLIA_API int ifdb_liaMissedDoorCallslistReadByIndex(int, int n_First, int n_L
 
 DECTLIA_API int ifdb_liaSearchLastname(const char *psz_Number, char *psz_Name, int *pn_FieldId) {
     const CallLock lock;
-    return clist::search_last_name(psz_Number, psz_Name, pn_FieldId);
+    return sql::one_or_zero(clist::search_last_name(psz_Number, psz_Name, pn_FieldId));
 }
 
 }  // extern "C"

@@ -201,16 +201,16 @@ int door_long(void *cursor, int n, char **values, char **names) {
     return door_device(cursor, n, values, names, record::kDoorNameLong);
 }
 
-int search_door_name(const char *ext, char *name) {
+sql::Outcome search_door_name(const char *ext, char *name) {
     name[0] = '\0';
-    const int rc = sql::run(stmt::kDoorName, {sql::text(ext)}, value_visitor, name).rc;
+    sql::Outcome found = sql::run(stmt::kDoorName, {sql::text(ext)}, value_visitor, name);
     if (name[0] == '\0') {
         if (ext != nullptr && ext[0] == 0x1E)
             core::copy_bounded(std::span<char>(name, kNameBuffer), kFallbackDoorName);
         const int len = static_cast<int>(std::strlen(name));
         if (text::has_latin_lead(name, len)) text::utf8_to_latin9(name, name, static_cast<unsigned int>(len));
     }
-    return rc;
+    return found;
 }
 
 }  // namespace dectlia::inhome_device
@@ -285,9 +285,9 @@ DECTLIA_API int ifdb_inhomedevReadByExt(const char *psz_Ext, st_InhomeDevContain
         diag::trace("pst_Container = NULL!\n");
         return 0;
     }
-    const int rc = sql::run(stmt::kByExt.text, {sql::text(psz_Ext)}, container_visitor, pst_Container).rc;
-    if (rc != SQLITE_OK) {
-        diag::trace("sqlite3 error:%d\n", rc);
+    const sql::Outcome read = sql::run(stmt::kByExt.text, {sql::text(psz_Ext)}, container_visitor, pst_Container);
+    if (!read.ok()) {
+        diag::trace("sqlite3 error:%d\n", read.rc);
         return 0;
     }
     return pst_Container->n_Count < 0 ? 0 : pst_Container->n_Count;  // a count below 0 means nothing
@@ -298,14 +298,14 @@ DECTLIA_API int ifdb_inhomedevReadByExt(const char *psz_Ext, st_InhomeDevContain
 DECTLIA_API int ifdb_liaLastDoorGet(void) {
     const CallLock lock;
     char value[kIdBuffer] = {};
-    if (sql::run(stmt::kLastDoor, {}, id_value, value).rc != SQLITE_OK) return 0;
+    if (!sql::run(stmt::kLastDoor, {}, id_value, value).ok()) return 0;
     if (value[0] == '\0') return 0;
     return core::to_int(value);
 }
 
 DECTLIA_API int ifdb_liaSearchDoorname(const char *psz_Ext, char *psz_Name) {
     const CallLock lock;
-    return inhome_device::search_door_name(psz_Ext, psz_Name);
+    return inhome_device::search_door_name(psz_Ext, psz_Name).rc;
 }
 
 DECTLIA_API void ifdb_liaInhomeDoorDevRead(uint8_t *pu8_Buffer, int, int *pn_Count) {

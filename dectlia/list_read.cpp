@@ -20,7 +20,7 @@ int count_reader(void *arg, int n, char **values, char **) {
     return 0;
 }
 
-int read_inhome_rows(tables::Select<tables::inhome::kListed> statement, ifdb_ReadCursor &cursor) {
+sql::Outcome read_inhome_rows(tables::Select<tables::inhome::kListed> statement, ifdb_ReadCursor &cursor) {
     constexpr int kName = tables::inhome::kListed.at("NAME"), kCallCode = tables::inhome::kListed.at("CALLCODE");
     sql::Query rows(statement.text);
     while (rows.next()) {
@@ -37,7 +37,7 @@ int read_inhome_rows(tables::Select<tables::inhome::kListed> statement, ifdb_Rea
         }
         ++cursor.n_Index;
     }
-    return rows.rc();
+    return rows.outcome();
 }
 
 void add_handset_name(ifdb_ReadCursor &cursor, const char *name, std::uint8_t id) {

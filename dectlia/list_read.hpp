@@ -10,6 +10,7 @@
 
 #include "dectlia.h"
 #include "record.hpp"
+#include "sql.hpp"
 #include "tables.hpp"
 
 namespace dectlia::list_read {
@@ -21,9 +22,9 @@ int count_reader(void *arg, int n_columns, char **values, char **names);
 
 // Walks the tbl_inhomedev rows of `statement` for the cursor: every row counts (the
 // cursor's running index), and a row in the window is packed as an internal names record (name
-// in Latin-9, CALLCODE, "9", empty, "0"); rows outside it are not read. SQLite's result; what
-// was packed before a failure stays.
-int read_inhome_rows(tables::Select<tables::inhome::kListed> statement, ifdb_ReadCursor &cursor);
+// in Latin-9, CALLCODE, "9", empty, "0"); rows outside it are not read. The query's outcome;
+// what was packed before a failure stays.
+sql::Outcome read_inhome_rows(tables::Select<tables::inhome::kListed> statement, ifdb_ReadCursor &cursor);
 
 // True when the cursor's running index lies in its window (both ends included).
 inline bool in_window(const ifdb_ReadCursor &cursor) {
