@@ -31,8 +31,8 @@ inline constexpr auto kSelectPhones =
 inline constexpr const char *kCountDevices = "select ID from tbl_dectdev";
 inline constexpr const char *kCountPhones =
     "select ID from tbl_inhomedev where KINDOF=\"PHONE\" and SCOPESCREEN=\"yes\"";
-inline constexpr const char *kInsertDevice =
-    "INSERT INTO tbl_dectdev (ID, EXT, IPEI, MODEL, NAME, STATUS, TYPE) VALUES(?1, ?2, ?3, ?4, ?5, 1, ?6)";
+inline constexpr std::string_view kInsertDevice =
+    tables::insert_every<schema::kDectdev, "VALUES(?1, ?2, ?3, ?4, ?5, 1, ?6)">();
 
 using sql::column_text;
 

@@ -13,9 +13,13 @@
 #include <utility>
 
 #include "call_lock.hpp"
+#include "mgnt.hpp"
 
 extern "C" {
-const char *const psz_TABLE[5] = {"tbl_user", "tbl_clist", "tbl_pbook", "tbl_inhomedev", "tbl_dectdev"};
+// By table index (IFDB_TABLE_*); tbl_appdev has none.
+const char *const psz_TABLE[5] = {dectlia::schema::kUser.name, dectlia::schema::kClist.name,
+                                  dectlia::schema::kPbook.name, dectlia::schema::kInhomedev.name,
+                                  dectlia::schema::kDectdev.name};
 }
 
 namespace dectlia::core {

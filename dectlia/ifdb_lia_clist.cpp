@@ -45,7 +45,10 @@ constexpr int kId = kRead.at("ID"), kDate = kRead.at("TDATE"), kCallerId = kRead
 constexpr std::string_view kDontCare = "dontcare";
 
 namespace stmt {
-constexpr const char *kInsert = "INSERT INTO tbl_clist(TDATE,CALLERID,DEVICE,VALIDITY,TYPE) VALUES(?1,?2,?3,?4,?5)";
+using tables::clist::kStored;
+constexpr std::string_view kInsert = tables::insert<kStored, "VALUES(?1,?2,?3,?4,?5)">();
+// The insert as the diagnostic line shows it, up to the first value.
+constexpr std::string_view kShownInsert = tables::insert<kStored, "VALUES('">();
 constexpr const char *kCountNewMissed =
     "SELECT COUNT(ID) FROM tbl_clist WHERE TYPE in (1,4,5) and VALIDITY='0'";
 constexpr const char *kCountAll = "SELECT COUNT(ID) FROM tbl_clist";
@@ -90,12 +93,10 @@ constexpr const char *kHold = "SAVEPOINT clist_renumber";
 constexpr const char *kUndo = "ROLLBACK TO clist_renumber";
 constexpr const char *kRelease = "RELEASE clist_renumber";
 
-// The caller list as earlier versions rebuilt it, for the rows of their work table.
-constexpr const char *kCreateList =
-    "CREATE TABLE tbl_clist (ID integer primary key, TDATE text, CALLERID text, DEVICE text,VALIDITY integer, TYPE "
-    "integer)";
-constexpr const char *kFillFromCopy = "INSERT INTO tbl_clist(TDATE,CALLERID,DEVICE,VALIDITY,TYPE) SELECT "
-                                      "TDATE,CALLERID,DEVICE,VALIDITY,TYPE FROM tmp_tbl_clist";
+// The caller list as schema/mgnt.sql declares it (as earlier versions rebuilt it), for the rows
+// of their work table.
+constexpr std::string_view kCreateList = tables::create<schema::kClist>();
+constexpr std::string_view kFillFromCopy = tables::copy_from<kStored, "tmp_tbl_clist">();
 }  // namespace stmt
 
 // Which of the caller list and the two work tables of earlier versions exist.
@@ -303,7 +304,7 @@ sql::Outcome delete_and_renumber(const Deletion &deletion, bool clean = false) {
 // The insert with its values, for the diagnostic line only.
 std::string shown_insert(const char *date, const char *caller, std::string_view device, int validity,
                          std::uint32_t type) {
-    std::string shown = "INSERT INTO tbl_clist(TDATE,CALLERID,DEVICE,VALIDITY,TYPE) VALUES('";
+    std::string shown(stmt::kShownInsert);
     shown.append(date).append("','").append(caller != nullptr ? caller : "").append("','");
     shown.append(device).append("',").append(std::to_string(validity)).append(",");
     shown.append(std::to_string(type)).append(")");

@@ -15,12 +15,21 @@
 
 #include "call_lock.hpp"
 #include "ifdb_lia.hpp"
+#include "mgnt.hpp"
 #include "tables.hpp"
+
+namespace {
+// The phonebook's fields by their PB_* index: tbl_pbook's columns in the order of its
+// description, which is schema/mgnt.sql's.
+constexpr const auto &kFields = dectlia::schema::kPbook.columns;
+static_assert(kFields.size() == PB_ATTRIBUTE + 1);
+}  // namespace
 
 extern "C" {
 LiaCashView st_liaCashView[8] = {};
 LiaCashView *pst_CurCashView = nullptr;
-const char *const psz_PBookFields[8] = {"ID", "LNAME", "FNAME", "HOME", "OFFICE", "MOBILE", "ACCRIGHTS", "ATTRIBUTE"};
+const char *const psz_PBookFields[8] = {kFields[0].name, kFields[1].name, kFields[2].name, kFields[3].name,
+                                        kFields[4].name, kFields[5].name, kFields[6].name, kFields[7].name};
 }
 
 namespace dectlia::pbook {

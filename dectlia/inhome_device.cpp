@@ -81,22 +81,25 @@ inline constexpr const char *kDoorName = "select NAME from tbl_inhomedev where E
 inline constexpr auto kDoorDevices = tables::select<kDoor, "from tbl_inhomedev where KINDOF=\"DOOR\"  AND NOT EXT "
                                                            "LIKE \"f3_%\" AND SCOPESCREEN=\"yes\" ORDER BY ID ASC">();
 
-// The default installation. The rows name their columns, so that they land in them in a table
-// of any column order or with columns of its own; SCOPESCREEN and APPSCREEN hold the same value
-// in every row.
-#define DECTLIA_INHOME_DEFAULT "INSERT INTO tbl_inhomedev(ID,EXT,KINDOF,NAME,CALLCODE,SCOPESCREEN,APPSCREEN,CAMERA) "
+// The default installation. The rows name their columns, every column of the table in the order
+// of its description (schema/mgnt.hpp), which their values follow, so that they land in them in a
+// table of any column order or with columns of its own; SCOPESCREEN and APPSCREEN hold the same
+// value in every row.
+template <tables::Literal Values>
+constexpr const char *device() {
+    return tables::insert_every<schema::kInhomedev, Values>().data();
+}
 inline constexpr const char *kReset[] = {
     "DELETE FROM tbl_inhomedev",
-    DECTLIA_INHOME_DEFAULT "VALUES(NULL,\"f33\",\"DOOR\",\"Eingangstür (v)\",\"d1\",\"yes\",\"yes\",\"yes\")",
-    DECTLIA_INHOME_DEFAULT "VALUES(NULL,\"f34\",\"DOOR\",\"Eingangstür (a)\",\"d2\",\"yes\",\"yes\",\"no\")",
-    DECTLIA_INHOME_DEFAULT "VALUES(NULL,\"f35\",\"PHONE\",\"Intern\",\"d3\",\"no\",\"no\",\"no\");",
-    DECTLIA_INHOME_DEFAULT "VALUES(NULL,\"f36\",\"STOREY\",\"Etagenruf\",\"d4\",\"yes\",\"yes\",\"no\");",
-    DECTLIA_INHOME_DEFAULT "VALUES(NULL,\"f37\",\"DREL\",\"Türöffner\",\"dr\",\"yes\",\"yes\",\"no\");",
-    DECTLIA_INHOME_DEFAULT "VALUES(NULL,\"f38\",\"LDOOR\",\"Türöffner\",\"**302\",\"no\",\"no\",\"no\");",
-    DECTLIA_INHOME_DEFAULT "VALUES(NULL,\"f1\",\"LIGHT\",\"Licht\",\"**301\",\"yes\",\"yes\",\"no\");",
-    DECTLIA_INHOME_DEFAULT "VALUES(NULL,\"f2\",\"LASTDOOR\",\"Letzte Tür\",\"**302\",\"yes\",\"yes\",\"no\");",
+    device<"VALUES(NULL,\"f33\",\"DOOR\",\"Eingangstür (v)\",\"d1\",\"yes\",\"yes\",\"yes\")">(),
+    device<"VALUES(NULL,\"f34\",\"DOOR\",\"Eingangstür (a)\",\"d2\",\"yes\",\"yes\",\"no\")">(),
+    device<"VALUES(NULL,\"f35\",\"PHONE\",\"Intern\",\"d3\",\"no\",\"no\",\"no\");">(),
+    device<"VALUES(NULL,\"f36\",\"STOREY\",\"Etagenruf\",\"d4\",\"yes\",\"yes\",\"no\");">(),
+    device<"VALUES(NULL,\"f37\",\"DREL\",\"Türöffner\",\"dr\",\"yes\",\"yes\",\"no\");">(),
+    device<"VALUES(NULL,\"f38\",\"LDOOR\",\"Türöffner\",\"**302\",\"no\",\"no\",\"no\");">(),
+    device<"VALUES(NULL,\"f1\",\"LIGHT\",\"Licht\",\"**301\",\"yes\",\"yes\",\"no\");">(),
+    device<"VALUES(NULL,\"f2\",\"LASTDOOR\",\"Letzte Tür\",\"**302\",\"yes\",\"yes\",\"no\");">(),
 };
-#undef DECTLIA_INHOME_DEFAULT
 }  // namespace stmt
 
 // Name given to a door call from an unknown extension that begins with 0x1E (UTF-8).
