@@ -65,17 +65,17 @@ bool device_row(sql::Query &rows, DeviceRow &row) {
 
 void trace_entry(const DeviceRow &row) {
     diag::trace("Entry = %d|%s|%s|%d|%s|%d|%d\n", row.id, row.ext, row.ipei, row.model, row.name, row.status,
-                core::to_int(row.type));
+                text::to_int(row.type));
 }
 
-// Packs one device as an internal names record; field 44 marks the reading handset's own
-// entry, found by its EXT read as a number.
+// Packs one device as an internal names record (its name as stored, only cut); field 44 marks
+// the reading handset's own entry, found by its EXT read as a number.
 void pack_device(ifdb_ReadCursor &cursor, const DeviceRow &row) {
-    list_read::add_fitted(cursor, row.name, record::kNameWidth, record::kNameWidth - 1, record::kFieldName);
+    list_read::add_name(cursor, row.name, record::kFieldName, text::Conversion::None);
     list_read::add_bounded(cursor, row.ext, record::kFieldIdentifier);
     list_read::add_bounded(cursor, row.type, record::kFieldType);
     list_read::add(cursor, "", record::kFieldEntry);
-    list_read::add(cursor, core::to_int(row.ext) == cursor.n_Handset ? "1" : "0", record::kFieldOwnEntry);
+    list_read::add(cursor, text::to_int(row.ext) == cursor.n_Handset ? "1" : "0", record::kFieldOwnEntry);
     list_read::end_record(cursor);
 }
 
@@ -110,7 +110,7 @@ sql::Outcome search_device(int id, ifdb_ReadCursor &cursor) {
 // padded with zeros.
 int entity_visitor(void *arg, int n, char **values, char **) {
     st_DectDevEntity entity{};
-    entity.u8_Id = static_cast<uint8_t>(core::to_int(column_text(n, values, kId)));
+    entity.u8_Id = static_cast<uint8_t>(text::to_int(column_text(n, values, kId)));
     const std::string_view ext = column_text(n, values, kExt);
     std::memcpy(entity.ac_Ext, ext.data(), std::min(ext.size(), sizeof entity.ac_Ext));
 
@@ -120,11 +120,11 @@ int entity_visitor(void *arg, int n, char **values, char **) {
     std::memcpy(ipei.data(), ipei_text.data(), std::min(ipei_text.size(), ipei.size()));
     for (std::size_t i = 0; i < sizeof entity.au8_Ipei; ++i) entity.au8_Ipei[i] = text::hex_byte(&ipei[2 * i]);
 
-    entity.u8_Model = static_cast<uint8_t>(core::to_int(column_text(n, values, kModel)));
+    entity.u8_Model = static_cast<uint8_t>(text::to_int(column_text(n, values, kModel)));
     const std::string_view name = column_text(n, values, kName);
     std::memcpy(entity.ac_Name, name.data(), std::min(name.size(), sizeof entity.ac_Name));
-    entity.u8_Status = static_cast<uint8_t>(core::to_int(column_text(n, values, kStatus)));
-    entity.u8_Type = static_cast<uint8_t>(core::to_int(column_text(n, values, kType)));
+    entity.u8_Status = static_cast<uint8_t>(text::to_int(column_text(n, values, kStatus)));
+    entity.u8_Type = static_cast<uint8_t>(text::to_int(column_text(n, values, kType)));
     static_assert(sizeof entity == 34);
     std::memcpy(arg, &entity, sizeof entity);
     return 0;

@@ -5,8 +5,6 @@
 #include "ifdb_lia.hpp"
 
 #include <array>
-#include <cctype>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +12,7 @@
 
 #include "call_lock.hpp"
 #include "mgnt.hpp"
+#include "text.hpp"
 
 extern "C" {
 // By table index (IFDB_TABLE_*); tbl_appdev has none.
@@ -39,7 +38,7 @@ const char *table_name(unsigned index) noexcept { return index < 5 ? psz_TABLE[i
 sql::Result<int> last_insert_id(int index) {
     const char *table = table_name(static_cast<unsigned>(index));
     if (table == nullptr) return {0, sql::Outcome::refusal()};
-    std::array<char, 512> statement{};
+    StatementText statement{};
     std::snprintf(statement.data(), statement.size(), "SELECT last_insert_rowid() AS newid FROM %s", table);
     return query_int(statement.data());
 }
@@ -90,10 +89,10 @@ int copy_first_column(void *slot, int n_columns, char **values, char **) {
 }
 
 sql::Result<int> query_int(std::string_view text, sql::Params params) {
-    std::array<char, 24> value{};
+    std::array<char, text::kNumberText> value{};
     TextSlot slot{value.data(), value.size()};
     sql::Outcome read = command_exec(text, params, copy_first_column, &slot);
-    const int number = read.ok() ? to_int(value.data()) : 0;
+    const int number = read.ok() ? text::to_int(value.data()) : 0;
     return {number, std::move(read)};
 }
 
@@ -102,22 +101,6 @@ void copy_bounded(std::span<char> dest, std::string_view text) noexcept {
     const std::size_t n = text.size() < dest.size() - 1 ? text.size() : dest.size() - 1;
     std::memcpy(dest.data(), text.data(), n);
     dest[n] = '\0';
-}
-
-int to_int(const char *text) noexcept {
-    if (text == nullptr) return 0;
-    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-') negative = (*text++ == '-');
-    long long value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        value = value * 10 + (*text - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) break;
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
 }
 
 }  // namespace dectlia::core

@@ -5,6 +5,7 @@
 // directly is said at the head of sql.hpp; nothing here formats caller text into SQL.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -44,6 +45,11 @@ inline sql::Outcome command_exec(std::string_view text, std::initializer_list<sq
 std::uint8_t callback_byte() noexcept;
 void set_callback_byte(std::uint8_t value) noexcept;
 void reset_callback_byte() noexcept;
+
+// A statement formatted from integers and names the library chose (a table name, a list's
+// type), in the design's statement buffer.
+inline constexpr std::size_t kStatementSize = 512;
+using StatementText = std::array<char, kStatementSize>;
 
 // The name of the table with table index `index` (psz_TABLE), nullptr above 4.
 const char *table_name(unsigned index) noexcept;
@@ -90,9 +96,5 @@ sql::Result<int> table_count(unsigned index, int handset);
 
 // Copies `text` into `dest` (at most dest.size() - 1 bytes) and terminates it.
 void copy_bounded(std::span<char> dest, std::string_view text) noexcept;
-
-// Reads a decimal integer the way atoi does, without overflow: leading blanks, an optional
-// sign and digits; no digits give 0; values beyond the int range saturate.
-int to_int(const char *text) noexcept;
 
 }  // namespace dectlia::core

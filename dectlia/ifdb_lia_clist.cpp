@@ -9,14 +9,11 @@
 #include "ifdb_lia_clist.hpp"
 
 #include <array>
-#include <cctype>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,8 +30,7 @@
 namespace dectlia::clist {
 namespace {
 
-// A statement formatted from integers the library chose.
-using StatementText = std::array<char, 512>;
+using core::StatementText;
 
 // Places of a call's columns in a row of a list read (DEVICE only in the lists of door calls).
 constexpr const auto &kRead = tables::clist::kDoorCall;
@@ -311,50 +307,6 @@ std::string shown_insert(const char *date, const char *caller, std::string_view 
     return shown;
 }
 
-// Two decimal digits of a value 0..99 at `at`.
-void two_digits(char *at, int value) {
-    at[0] = static_cast<char>('0' + value / 10);
-    at[1] = static_cast<char>('0' + value % 10);
-}
-
-// The Unix time of a TDATE text, read with 64 bits: a call stored as an unsigned 32-bit time
-// (2038-01-19 03:14:08 UTC and later) keeps its own date. The reading is that of to_int
-// (leading blanks, a sign, the digits; no digits give 0) without its cap at the int range for
-// times after the epoch; negative texts, which only the management side writes, are read as
-// to_int reads them, down to its lowest value.
-std::int64_t call_time(const char *text) {
-    if (text == nullptr) return 0;
-    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
-    if (*text == '-') return core::to_int(text);
-    if (*text == '+') ++text;
-    constexpr std::int64_t kMax = INT64_MAX / 10 - 9;  // room for one more digit
-    std::int64_t value = 0;
-    for (; *text >= '0' && *text <= '9' && value <= kMax; ++text) value = value * 10 + (*text - '0');
-    return value;
-}
-
-// Day, month, two-digit year, hour, minute and "00" of a Unix time, in local time. Values of
-// two digits are written directly; a year before 0 (a negative remainder) is formatted.
-void format_date(std::int64_t seconds, std::span<char> out) {
-    const std::time_t when = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    if (localtime_r(&when, &local) == nullptr) {
-        core::copy_bounded(out, "000000000000");
-        return;
-    }
-    const int parts[] = {local.tm_mday, local.tm_mon + 1, (local.tm_year + 1900) % 100, local.tm_hour, local.tm_min};
-    bool two = out.size() > 12;
-    for (const int v : parts) two = two && v >= 0 && v <= 99;
-    if (!two) {
-        std::snprintf(out.data(), out.size(), "%02d%02d%02d%02d%02d00", parts[0], parts[1], parts[2], parts[3],
-                      parts[4]);
-        return;
-    }
-    for (std::size_t i = 0; i < std::size(parts); ++i) two_digits(&out[2 * i], parts[i]);
-    two_digits(&out[10], 0);
-    out[12] = '\0';
-}
-
 // VALIDITY followed by TYPE, as "%d%d" writes them (one digit each written directly).
 void format_state(int validity, int type, std::span<char> out) {
     if (validity >= 0 && validity <= 9 && type >= 0 && type <= 9 && out.size() > 2) {
@@ -366,14 +318,13 @@ void format_state(int validity, int type, std::span<char> out) {
     std::snprintf(out.data(), out.size(), "%d%d", validity, type);
 }
 
-// A door call is named by its device text, or through its extension when that is "dontcare";
-// the name goes to the handset in Latin-9, fitted to 19 characters.
-void door_name(const char *device, const char *ext, std::span<char> name) {
+// A door call is named by its device text, or through its extension when that is "dontcare",
+// either read into the name buffer as it stands.
+void door_name(const char *device, const char *ext, std::span<char, record::kNameBuffer> name) {
     if (kDontCare != device)
         core::copy_bounded(name, device);
     else
         inhome_device::search_door_name(ext, name.data());
-    text::fit_name(name, static_cast<int>(record::kNameWidth));
 }
 
 // The columns of a row of a list read that a packed entry takes, NULL as "".
@@ -386,7 +337,7 @@ struct CallRow {
 // list that holds door calls); false when SQLite could not give one of them (out of memory), so
 // that no entry is packed from a part of its row.
 bool call_row(sql::Query &row, bool with_device, CallRow &call) {
-    call.type = core::to_int(row.text(kType));
+    call.type = text::to_int(row.text(kType));
     call.id = row.text(kId);
     call.date = row.text(kDate);
     call.caller = row.text(kCallerId);
@@ -408,7 +359,7 @@ class Marking {
 public:
     void note(const CallRow &call) {
         if (std::strcmp(call.validity, "1") == 0) return;
-        calls_.push_back({std::strtoll(call.id, nullptr, 10), call.date, call.caller});
+        calls_.push_back({text::to_int64(call.id), call.date, call.caller});
     }
 
     void finish() {
@@ -435,25 +386,30 @@ private:
 void pack(ifdb_ReadCursor &cursor, const CallRow &call, Marking &marking) {
     const int type = call.type;
 
-    std::array<char, 46> date{};
-    format_date(call_time(call.date), date);
+    // A time without a local date gives zeros.
+    std::array<char, list_read::kDateText> date{};
+    if (!list_read::format_date(text::call_time(call.date), list_read::Seconds::Zero, date))
+        core::copy_bounded(date, "000000000000");
     list_read::add(cursor, date.data(), record::kFieldDate);
 
     std::array<char, 24> state{};  // two ints of any value
-    format_state(core::to_int(call.validity), type, state);
+    format_state(text::to_int(call.validity), type, state);
     list_read::add(cursor, state.data(), record::kFieldCallState);
     list_read::add(cursor, "0", record::kFieldZero);
 
-    std::array<char, kNameBuffer> name{};
+    // A door's name goes to the handset in Latin-9; a phonebook entry's name as the handset stored
+    // it, only cut.
+    std::array<char, record::kNameBuffer> name{};
     int field_id = 0;
+    text::Conversion conversion = text::Conversion::Latin9;
     if (type == CLIST_TYPE_MISSED_DOOR) {
         door_name(call.device, call.caller, name);
     } else {
         search_last_name(call.caller, name.data(), &field_id);
-        text::truncate(name.data(), static_cast<int>(record::kNameWidth));  // no code conversion on this path
+        conversion = text::Conversion::None;
     }
     if (field_id == 0) field_id = record::kFieldUnknownNumber;
-    list_read::add(cursor, name.data(), record::kFieldLastName);
+    list_read::add_name(cursor, name.data(), record::kFieldLastName, conversion);
     list_read::add_bounded(cursor, call.caller, static_cast<std::uint8_t>(field_id));
 
     marking.note(call);
@@ -570,7 +526,7 @@ int read(tables::Select<tables::clist::kDoorCall> query, int first, int last, st
 sql::Outcome search_last_name(const char *number, char *name, int *field_id) {
     // Entries store missing numbers as empty texts: a call without a number is nobody's.
     if (number == nullptr || number[0] == '\0') return {};
-    core::TextSlot slot{name, kNameBuffer};
+    core::TextSlot slot{name, record::kNameBuffer};
     sql::Outcome result;
     for (const NameLookup &lookup : kNameLookups) {
         result = core::command_exec(lookup.statement, {sql::text(number)}, core::copy_first_column, &slot);

@@ -18,9 +18,6 @@ namespace dectlia::clist {
 
 inline constexpr diag::Module kModule{"dectlia/ifdb_lia_clist"};
 
-// The name buffer a caller's name is looked up and fitted in.
-inline constexpr std::size_t kNameBuffer = IFDB_CLIST_NAME_BUFFER;
-
 // The phonebook lookups of a caller's last name, in the order they are tried, with the field
 // id that a match gives the number. The number is bound; each column has its index.
 struct NameLookup {
@@ -68,8 +65,8 @@ int read(tables::Select<tables::clist::kDoorCall> query, int first, int last, st
 
 // Finds the last name of the phonebook entry holding `number`, trying home, office, mobile.
 // Returns the executor's verdict on the last query run (success without a number).
-// Writes the name into `name` (kNameBuffer bytes, empty on entry) and the matching field id to
-// `field_id`, which stays as it was without a match.
+// Writes the name into `name` (record::kNameBuffer bytes, empty on entry) and the matching field
+// id to `field_id`, which stays as it was without a match.
 sql::Outcome search_last_name(const char *number, char *name, int *field_id);
 
 }  // namespace dectlia::clist

@@ -21,7 +21,7 @@ sql::Result<int> table_count(unsigned index, int handset) {
         if (pbook::current_view(handset) == nullptr) return {0, sql::Outcome::refusal()};
         return pbook::entry_count(handset);
     }
-    std::array<char, 512> statement{};
+    StatementText statement{};
     std::snprintf(statement.data(), statement.size(), "SELECT COUNT(ID) FROM %s", table);
     return query_int(statement.data());
 }

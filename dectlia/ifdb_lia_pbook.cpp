@@ -17,6 +17,7 @@
 #include "ifdb_lia.hpp"
 #include "mgnt.hpp"
 #include "tables.hpp"
+#include "text.hpp"
 
 namespace {
 // The phonebook's fields by their PB_* index: tbl_pbook's columns in the order of its
@@ -38,8 +39,6 @@ State g_state;
 
 namespace {
 
-// Wide enough for any integer SQLite hands back as text (counts and ids of any size).
-using NumberText = std::array<char, 24>;
 
 // The statements over a handset's list.
 constexpr const char *kCountOfHandset = "SELECT COUNT(ID) FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET;
@@ -226,7 +225,7 @@ int position_visitor(void *sought, int n_columns, char **values, char **) {
         return 4;
     }
     count_row();
-    if (core::to_int(id) == *static_cast<const int *>(sought)) {
+    if (text::to_int(id) == *static_cast<const int *>(sought)) {
         core::set_callback_byte(IFDB_SQL_WALK_DONE);
         return IFDB_SQL_WALK_DONE;
     }
@@ -429,7 +428,7 @@ sql::Outcome letter_search(int handset, ListAccessParam &param) {
     const char upper = ascii_upper(param.sz_SearchText[0]);
     const char lower = (upper >= 'A' && upper <= 'Z') ? static_cast<char>(upper - 'A' + 'a') : upper;
 
-    NumberText value{};
+    std::array<char, text::kNumberText> value{};
     core::TextSlot slot{value.data(), value.size()};
     sql::Outcome found = core::command_exec(
         kFirstWithInitial, {std::int64_t{handset}, std::string_view(&upper, 1), std::string_view(&lower, 1)},
@@ -440,7 +439,7 @@ sql::Outcome letter_search(int handset, ListAccessParam &param) {
     }
 
     // The full id finds the position; only the position goes into the one-byte fields.
-    const int position = position_of(handset, core::to_int(value.data()));
+    const int position = position_of(handset, text::to_int(value.data()));
     if (position == kNoPosition) {  // the position lookup failed: nothing was found to show
         param.u8_EntryNum = 0;
         return sql::Outcome::refusal();
@@ -455,7 +454,7 @@ sql::Outcome letter_search(int handset, ListAccessParam &param) {
 }
 
 sql::Outcome total_count(std::uint8_t *total) {
-    std::array<char, 512> statement{};
+    core::StatementText statement{};
     std::snprintf(statement.data(), statement.size(), "SELECT COUNT(ID) AS total FROM %s",
                   core::table_name(IFDB_TABLE_PBOOK));
     sql::Result<int> n = core::query_int(statement.data());
@@ -569,7 +568,7 @@ DECTLIA_API int _ifdb_CallbackPBookEntryGet(void *pv_Arg, int n_Columns, char **
         return 4;
     }
     pbook::pack_entry(*param, position,
-                      pbook::EntryRow{core::to_int(column(kEntry.at("ID"))), lname, column(kEntry.at("FNAME")),
+                      pbook::EntryRow{text::to_int(column(kEntry.at("ID"))), lname, column(kEntry.at("FNAME")),
                                       column(kEntry.at("HOME")), column(kEntry.at("OFFICE")),
                                       column(kEntry.at("MOBILE"))});
     return 0;

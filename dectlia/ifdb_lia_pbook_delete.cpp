@@ -16,6 +16,7 @@
 #include "ifdb_lia.hpp"
 #include "ifdb_lia_pbook.hpp"
 #include "tables.hpp"
+#include "text.hpp"
 
 namespace dectlia::pbook {
 namespace {
@@ -29,8 +30,8 @@ constexpr auto kEntriesOfHandset =
     tables::select<kHolders, "FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET " " DECTLIA_PBOOK_ORDER_BY>();
 
 // The delete as the diagnostic line shows it, with the id in it.
-std::array<char, 512> shown_delete(int entry_id) {
-    std::array<char, 512> text{};
+core::StatementText shown_delete(int entry_id) {
+    core::StatementText text{};
     std::snprintf(text.data(), text.size(), "DELETE FROM tbl_pbook WHERE ID=%d", entry_id);
     return text;
 }
@@ -46,7 +47,7 @@ struct Collected {
 // A row of kEntriesOfHandset.
 int collect_for_delete(void *arg, int n_columns, char **values, char **) {
     static_cast<std::vector<Collected> *>(arg)->push_back(
-        {core::to_int(sql::column_text(n_columns, values, kHolders.at("ID"))),
+        {text::to_int(sql::column_text(n_columns, values, kHolders.at("ID"))),
          std::strlen(sql::column_text(n_columns, values, kHolders.at("ACCRIGHTS"))) > 1});
     count_row();
     return 0;
@@ -175,7 +176,7 @@ DECTLIA_API int _ifdb_CallbackPbookDelete(void *pv_List, int n_Columns, char **p
     auto column = [&](int place) {
         return sql::column_text(n_Columns, ppsz_Values, at[static_cast<std::size_t>(place)]);
     };
-    const uint8_t id = pbook::slot_id(core::to_int(column(kHolders.at("ID"))));
+    const uint8_t id = pbook::slot_id(text::to_int(column(kHolders.at("ID"))));
     const bool shared = std::strlen(column(kHolders.at("ACCRIGHTS"))) > 1;
     pbook::store_at_row(pv_List, static_cast<uint16_t>(id << 8 | (shared ? 1 : 0)));
     return 0;

@@ -22,6 +22,7 @@
 #include "call_lock.hpp"
 #include "ifdb_lia.hpp"
 #include "ifdb_lia_pbook.hpp"
+#include "text.hpp"
 
 namespace dectlia::pbook {
 namespace {
@@ -36,7 +37,7 @@ constexpr bool is_handset_digit(char c) { return c >= '1' && c <= '8'; }
 // that begins with the statement text (so that the block's address is the text's) and carries
 // the values the text's parameters take.
 struct InsertBlock {
-    char text[512];
+    char text[core::kStatementSize];
     st_PBookEntryRecord entry;
     char held[kHandsets * kViewSlots * 4 + 2];  // ",id,id,...,": the ids the cash views show
 };
@@ -303,7 +304,7 @@ namespace {
 constexpr const char *kIdsOfHandset = "SELECT ID FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET;
 
 int collect_id(void *arg, int n_columns, char **values, char **) {
-    static_cast<std::vector<int> *>(arg)->push_back(core::to_int(sql::column_text(n_columns, values, 0)));
+    static_cast<std::vector<int> *>(arg)->push_back(text::to_int(sql::column_text(n_columns, values, 0)));
     count_row();
     return 0;
 }
@@ -439,7 +440,7 @@ DECTLIA_API void ifdb_liaPBookCopy(int n_Handset, ListAccessParam *param_listacc
 
 DECTLIA_API int _ifdb_CallbackFuncEntryIdsGet(void *pv_List, int n_Columns, char **ppsz_Values, char **) {
     const CallLock lock;
-    pbook::store_at_row(pv_List, pbook::slot_id(core::to_int(sql::column_text(n_Columns, ppsz_Values, 0))));
+    pbook::store_at_row(pv_List, pbook::slot_id(text::to_int(sql::column_text(n_Columns, ppsz_Values, 0))));
     return 0;
 }
 

@@ -30,13 +30,11 @@ constexpr int kId = kEntry.at("ID"), kCallCode = kEntry.at("CALLCODE"), kKind = 
               kName = kEntry.at("NAME"), kCamera = kEntry.at("CAMERA");
 
 // Buffers the value callback fills, by the name of the column it copies (maximum + 1 bytes;
-// NAME: kNameBuffer).
+// NAME: record::kNameBuffer).
 inline constexpr std::size_t kLnameBuffer = 24;
 inline constexpr std::size_t kPwdBuffer = 24;
 inline constexpr std::size_t kOtherBuffer = 3;
 
-// Room for any integer key as decimal text, for the last-door lookup.
-inline constexpr std::size_t kIdBuffer = 24;
 
 namespace stmt {
 inline constexpr const char *kCountScreen = "select ID from tbl_inhomedev WHERE SCOPESCREEN=\"yes\"";
@@ -127,7 +125,7 @@ int container_visitor(void *arg, int n, char **values, char **) {
     auto &container = *static_cast<st_InhomeDevContainer *>(arg);
     if (container.n_Count < 0 || container.n_Count >= IFDB_CONTAINER_ENTRIES) return 0;
     st_InhomeDevEntry &entry = container.st_Entry[container.n_Count];
-    entry.n_Id = core::to_int(column_text(n, values, kId));
+    entry.n_Id = text::to_int(column_text(n, values, kId));
     core::copy_bounded(entry.sz_CallCode, column_text(n, values, kCallCode));
     core::copy_bounded(entry.sz_Kind, column_text(n, values, kKind));
     entry.u8_Camera = std::strcmp(column_text(n, values, kCamera), "yes") == 0 ? 1 : 0;
@@ -180,14 +178,14 @@ int copy_value(char *buffer, std::size_t size, int n, char **values, char **name
 std::size_t value_buffer_size(const char *column_name) {
     if (column_name == nullptr) return kOtherBuffer;
     if (std::strcmp(column_name, "LNAME") == 0) return kLnameBuffer;
-    if (std::strcmp(column_name, "NAME") == 0) return kNameBuffer;
+    if (std::strcmp(column_name, "NAME") == 0) return record::kNameBuffer;
     if (strcasecmp(column_name, "PWD") == 0) return kPwdBuffer;
     return kOtherBuffer;
 }
 
 // The value callback with room for an integer key of any length.
 int id_value(void *arg, int n, char **values, char **names) {
-    return copy_value(static_cast<char *>(arg), kIdBuffer, n, values, names);
+    return copy_value(static_cast<char *>(arg), text::kNumberText, n, values, names);
 }
 
 // The value callback: the column's name sets the copy's maximum.
@@ -209,7 +207,7 @@ sql::Outcome search_door_name(const char *ext, char *name) {
     sql::Outcome found = sql::run(stmt::kDoorName, {sql::text(ext)}, value_visitor, name);
     if (name[0] == '\0') {
         if (ext != nullptr && ext[0] == 0x1E)
-            core::copy_bounded(std::span<char>(name, kNameBuffer), kFallbackDoorName);
+            core::copy_bounded(std::span<char>(name, record::kNameBuffer), kFallbackDoorName);
         const int len = static_cast<int>(std::strlen(name));
         if (text::has_latin_lead(name, len)) text::utf8_to_latin9(name, name, static_cast<unsigned int>(len));
     }
@@ -300,10 +298,10 @@ DECTLIA_API int ifdb_inhomedevReadByExt(const char *psz_Ext, st_InhomeDevContain
 // found as well; several last doors give the last one delivered.
 DECTLIA_API int ifdb_liaLastDoorGet(void) {
     const CallLock lock;
-    char value[kIdBuffer] = {};
+    char value[text::kNumberText] = {};
     if (!sql::run(stmt::kLastDoor, {}, id_value, value).ok()) return 0;
     if (value[0] == '\0') return 0;
-    return core::to_int(value);
+    return text::to_int(value);
 }
 
 DECTLIA_API int ifdb_liaSearchDoorname(const char *psz_Ext, char *psz_Name) {
