@@ -138,7 +138,8 @@ bool make_database(const std::string &path, const std::string &journal) {
         const int writes = pick(2, 4);
         const long hold_us = pick(1000, 30000);
         for (int w = 0; w < writes; ++w) {
-            const std::string name = "M" + std::to_string(++serial);
+            std::string name = "M";  // appended: GCC 12 warns falsely on "literal" + std::string at -O3
+            name += std::to_string(++serial);
             sqlite3_bind_text(edit, 1, name.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_int(edit, 2, pick(1, 8));
             sqlite3_step(edit);

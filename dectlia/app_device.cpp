@@ -2,7 +2,7 @@
 // session keys by slot, password by login name, login name by SIP link, and the resets of the
 // app slots and of the management user accounts (tbl_user).
 //
-// Statements run straight on pdb_mgnt and print nothing on failure; every caller text is
+// Statements run straight on the connection and print nothing on failure; every caller text is
 // bound. Nothing here prints a password, nonce or session key.
 #include <array>
 #include <cstdio>
@@ -80,31 +80,30 @@ int read_value(const char *column, int id, char *buffer) {
     std::array<char, 64> statement{};
     std::snprintf(statement.data(), statement.size(), "select %s from tbl_appdev WHERE id=?1", column);
     CopyTarget target{std::span<char>(buffer, kValueSize)};
-    const bool ok = sql::run(pdb_mgnt, statement.data(), {std::int64_t{id}}, text_copy_visitor, &target).ok();
+    const bool ok = sql::run(statement.data(), {std::int64_t{id}}, text_copy_visitor, &target).ok();
     if (!ok || !target.row || buffer[0] == '\0') return 0;
     return static_cast<int>(std::strlen(buffer));
 }
 
-int write_value(const char *statement, int id, const char *value) {
-    return sql::run(pdb_mgnt, statement, {sql::text(value), std::int64_t{id}}, list_read::noop_visitor, nullptr).rc;
+sql::Outcome write_value(const char *statement, int id, const char *value) {
+    return sql::run(statement, {sql::text(value), std::int64_t{id}}, list_read::noop_visitor, nullptr);
 }
 
 // Runs a lookup whose one column the value callback copies into `buffer`, emptied first so
 // that nothing the caller left in it passes for a result.
-int look_up(const char *statement, const char *key, char *buffer) {
+sql::Outcome look_up(const char *statement, const char *key, char *buffer) {
     buffer[0] = '\0';
-    return sql::run(pdb_mgnt, statement, {sql::text(key)}, inhome_device::value_visitor, buffer).rc;
+    return sql::run(statement, {sql::text(key)}, inhome_device::value_visitor, buffer);
 }
 
 // One transaction: the accounts are the old ones or the default ones, never none.
 void reset_users() {
-    sql::Transaction transaction(pdb_mgnt);
+    sql::Transaction transaction;
     if (!transaction.active()) return;
     // Each statement runs whatever the one before gave (a refused one leaves its row out), as
     // long as the transaction holds.
     auto step = [&transaction](const char *text, sql::Params params) {
-        sql::run(pdb_mgnt, text, params, list_read::noop_visitor, nullptr);
-        return transaction.held();
+        return transaction.held_after(sql::run(text, params, list_read::noop_visitor, nullptr));
     };
     if (!step(stmt::kDeleteUsers, {})) return;
     for (const Account &account : kAccounts) {
@@ -149,12 +148,12 @@ DECTLIA_API int ifdb_liaAppdevSessionKeyGet(int n_Id, char *psz_SessionKey) {
 
 DECTLIA_API int ifdb_liaAppdevNonceSet(int n_Id, const char *psz_Nonce) {
     const CallLock lock;
-    return write_value(stmt::kSetNonce, n_Id, psz_Nonce);
+    return write_value(stmt::kSetNonce, n_Id, psz_Nonce).rc;
 }
 
 DECTLIA_API int ifdb_liaAppdevSessionKeySet(int n_Id, const char *psz_SessionKey) {
     const CallLock lock;
-    return write_value(stmt::kSetSessionKey, n_Id, psz_SessionKey);
+    return write_value(stmt::kSetSessionKey, n_Id, psz_SessionKey).rc;
 }
 
 DECTLIA_API int ifdb_liaGetPwdForLastname(const char *psz_LoginName, char *psz_Password) {
@@ -167,14 +166,14 @@ DECTLIA_API int ifdb_liaGetPwdForLastname(const char *psz_LoginName, char *psz_P
 DECTLIA_API int ifdb_liaGetLnameForApp(const char *psz_SipLink, char *psz_LoginName) {
     const CallLock lock;
     if (psz_LoginName == nullptr) return 1;
-    const int rc = look_up(stmt::kLoginBySipLink, psz_SipLink, psz_LoginName);
-    return (rc != SQLITE_OK || psz_LoginName[0] == '\0') ? 1 : 0;
+    const sql::Outcome found = look_up(stmt::kLoginBySipLink, psz_SipLink, psz_LoginName);
+    return (!found.ok() || psz_LoginName[0] == '\0') ? 1 : 0;
 }
 
 // One transaction: the slots are the old ones or the four default ones, never a mix.
 DECTLIA_API void ifdb_liaResetAppUserlist(void) {
     const CallLock lock;
-    sql::run_all(pdb_mgnt, stmt::kResetApps, list_read::noop_visitor, nullptr);
+    sql::run_all(stmt::kResetApps, list_read::noop_visitor, nullptr);
 }
 
 DECTLIA_API void ifdb_liaResetUserlist(void) {

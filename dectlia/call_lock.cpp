@@ -2,8 +2,9 @@
 //
 // A statically initialized mutex: taking it never allocates, and it is never destroyed, so that
 // a host may call the library from an exit handler that runs after the library's static objects
-// are gone. The end of the outermost call is where the connection gives back the turn it may
-// hold beside the management side.
+// are gone. The start of every call is where the connection takes the handle the host left in
+// pdb_mgnt; the end of the outermost call is where it gives back the turn it may hold beside the
+// management side.
 #include "call_lock.hpp"
 
 #include <pthread.h>
@@ -21,6 +22,8 @@ int g_depth = 0;  // calls under way on the thread that holds the mutex
 CallLock::CallLock() noexcept {
     pthread_mutex_lock(&g_call_mutex);
     ++g_depth;
+    // The handle the host left in pdb_mgnt is the one this call works on.
+    sql::Connection::library().follow_host();
 }
 
 CallLock::~CallLock() {

@@ -5,6 +5,8 @@
 // time holds it for the whole of its call, so that calls from several threads take turns and
 // each returns what it would return alone. It is re-entrant: an export called during another on
 // the same thread (by the self-test, or by a host's row callback inside a walk) takes it again.
+// Taking it also takes the handle the host left in pdb_mgnt as the connection's
+// (sql::Connection::follow_host).
 // The functions that touch no state (field records, text conversion, DECT decoders, the row
 // callbacks that only copy a row into the caller's buffer) take no lock.
 #pragma once

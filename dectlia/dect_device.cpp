@@ -1,6 +1,6 @@
 // dect_device.cpp - the registered DECT devices (tbl_dectdev), the internal names list with the
 // intercom phones and the device entity record.
-// Statements run straight on pdb_mgnt and print nothing on failure; caller texts are bound.
+// Statements run straight on the connection and print nothing on failure; caller texts are bound.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -31,8 +31,8 @@ inline constexpr auto kSelectPhones =
 inline constexpr const char *kCountDevices = "select ID from tbl_dectdev";
 inline constexpr const char *kCountPhones =
     "select ID from tbl_inhomedev where KINDOF=\"PHONE\" and SCOPESCREEN=\"yes\"";
-inline constexpr const char *kInsertDevice =
-    "INSERT INTO tbl_dectdev (ID, EXT, IPEI, MODEL, NAME, STATUS, TYPE) VALUES(?1, ?2, ?3, ?4, ?5, 1, ?6)";
+inline constexpr std::string_view kInsertDevice =
+    tables::insert_every<schema::kDectdev, "VALUES(?1, ?2, ?3, ?4, ?5, 1, ?6)">();
 
 using sql::column_text;
 
@@ -42,9 +42,9 @@ inline constexpr const char *kSetAllStatus = "update tbl_dectdev set STATUS=?1";
 inline constexpr const char *kSetStatus = "update tbl_dectdev set STATUS=?1 where ID=?2";
 inline constexpr auto kSelectDevice = tables::select<kDevice, "from tbl_dectdev where ID=?1">();
 
-int run(std::string_view text, std::initializer_list<sql::Param> params = {},
-        ifdb_RowCallback callback = list_read::noop_visitor, void *arg = nullptr) {
-    return sql::run(pdb_mgnt, text, params, callback, arg).rc;
+sql::Outcome run(std::string_view text, std::initializer_list<sql::Param> params = {},
+                 ifdb_RowCallback callback = list_read::noop_visitor, void *arg = nullptr) {
+    return sql::run(text, params, callback, arg);
 }
 
 // One row of the device statements as its trace line and its record take it: the integer
@@ -65,23 +65,23 @@ bool device_row(sql::Query &rows, DeviceRow &row) {
 
 void trace_entry(const DeviceRow &row) {
     diag::trace("Entry = %d|%s|%s|%d|%s|%d|%d\n", row.id, row.ext, row.ipei, row.model, row.name, row.status,
-                core::to_int(row.type));
+                text::to_int(row.type));
 }
 
-// Packs one device as an internal names record; field 44 marks the reading handset's own
-// entry, found by its EXT read as a number.
+// Packs one device as an internal names record (its name as stored, only cut); field 44 marks
+// the reading handset's own entry, found by its EXT read as a number.
 void pack_device(ifdb_ReadCursor &cursor, const DeviceRow &row) {
-    list_read::add_fitted(cursor, row.name, record::kNameWidth, record::kNameWidth - 1, record::kFieldName);
+    list_read::add_name(cursor, row.name, record::kFieldName, text::Conversion::None);
     list_read::add_bounded(cursor, row.ext, record::kFieldIdentifier);
     list_read::add_bounded(cursor, row.type, record::kFieldType);
     list_read::add(cursor, "", record::kFieldEntry);
-    list_read::add(cursor, core::to_int(row.ext) == cursor.n_Handset ? "1" : "0", record::kFieldOwnEntry);
+    list_read::add(cursor, text::to_int(row.ext) == cursor.n_Handset ? "1" : "0", record::kFieldOwnEntry);
     list_read::end_record(cursor);
 }
 
-// Every device traced and counted, those in the window packed; SQLite's result.
-int read_devices(ifdb_ReadCursor &cursor) {
-    sql::Query devices(pdb_mgnt, kSelectAllDevices.text);
+// Every device traced and counted, those in the window packed; the query's outcome.
+sql::Outcome read_devices(ifdb_ReadCursor &cursor) {
+    sql::Query devices(kSelectAllDevices.text);
     DeviceRow row{};
     while (devices.next() && device_row(devices, row)) {
         diag::trace("s%d,e%d->%d\n", cursor.n_First, cursor.n_Last, cursor.n_Index);
@@ -89,28 +89,28 @@ int read_devices(ifdb_ReadCursor &cursor) {
         if (list_read::in_window(cursor)) pack_device(cursor, row);
         ++cursor.n_Index;
     }
-    return devices.rc();
+    return devices.outcome();
 }
 
 // The device with the id, packed without a window test; a row without ID stops the search as
-// a failure. SQLite's result.
-int search_device(int id, ifdb_ReadCursor &cursor) {
-    sql::Query devices(pdb_mgnt, kSelectDevice.text, {std::int64_t{id}});
+// a failure (SQLITE_ABORT). The query's outcome.
+sql::Outcome search_device(int id, ifdb_ReadCursor &cursor) {
+    sql::Query devices(kSelectDevice.text, {std::int64_t{id}});
     DeviceRow row{};
     while (devices.next() && device_row(devices, row)) {
         trace_entry(row);
-        if (!row.has_id) return SQLITE_ABORT;
+        if (!row.has_id) return sql::Outcome::code(SQLITE_ABORT);
         pack_device(cursor, row);
         ++cursor.n_Index;
     }
-    return devices.rc();
+    return devices.outcome();
 }
 
 // Fills the 34-byte entity record from a row of kSelectDevice; texts are cut to their widths and
 // padded with zeros.
 int entity_visitor(void *arg, int n, char **values, char **) {
     st_DectDevEntity entity{};
-    entity.u8_Id = static_cast<uint8_t>(core::to_int(column_text(n, values, kId)));
+    entity.u8_Id = static_cast<uint8_t>(text::to_int(column_text(n, values, kId)));
     const std::string_view ext = column_text(n, values, kExt);
     std::memcpy(entity.ac_Ext, ext.data(), std::min(ext.size(), sizeof entity.ac_Ext));
 
@@ -120,11 +120,11 @@ int entity_visitor(void *arg, int n, char **values, char **) {
     std::memcpy(ipei.data(), ipei_text.data(), std::min(ipei_text.size(), ipei.size()));
     for (std::size_t i = 0; i < sizeof entity.au8_Ipei; ++i) entity.au8_Ipei[i] = text::hex_byte(&ipei[2 * i]);
 
-    entity.u8_Model = static_cast<uint8_t>(core::to_int(column_text(n, values, kModel)));
+    entity.u8_Model = static_cast<uint8_t>(text::to_int(column_text(n, values, kModel)));
     const std::string_view name = column_text(n, values, kName);
     std::memcpy(entity.ac_Name, name.data(), std::min(name.size(), sizeof entity.ac_Name));
-    entity.u8_Status = static_cast<uint8_t>(core::to_int(column_text(n, values, kStatus)));
-    entity.u8_Type = static_cast<uint8_t>(core::to_int(column_text(n, values, kType)));
+    entity.u8_Status = static_cast<uint8_t>(text::to_int(column_text(n, values, kStatus)));
+    entity.u8_Type = static_cast<uint8_t>(text::to_int(column_text(n, values, kType)));
     static_assert(sizeof entity == 34);
     std::memcpy(arg, &entity, sizeof entity);
     return 0;
@@ -153,7 +153,7 @@ DECTLIA_API int ifdb_liaAddDectDevEntry(int n_Id, const char *psz_Ipei, int n_Ty
     const CallLock lock;
     const std::string ext = std::to_string(n_Id);
     const std::string name = "$1 " + ext;
-    return sql::run(pdb_mgnt, kInsertDevice,
+    return sql::run(kInsertDevice,
                     {std::int64_t{n_Id}, std::string_view(ext), sql::text(psz_Ipei), std::int64_t{n_Model},
                      std::string_view(name), std::int64_t{n_Type}},
                     list_read::noop_visitor, nullptr)
@@ -162,12 +162,12 @@ DECTLIA_API int ifdb_liaAddDectDevEntry(int n_Id, const char *psz_Ipei, int n_Ty
 
 DECTLIA_API int ifdb_liaDeleteDectDevEntry(int n_Id) {
     const CallLock lock;
-    return run(kDeleteDevice, {std::int64_t{n_Id}}) == SQLITE_OK ? 1 : 0;
+    return sql::one_or_zero(run(kDeleteDevice, {std::int64_t{n_Id}}));
 }
 
 DECTLIA_API int ifdb_liaDeleteDectDevEntryZombies(void) {
     const CallLock lock;
-    return run("delete from tbl_dectdev where STATUS=0") == SQLITE_OK ? 1 : 0;
+    return sql::one_or_zero(run("delete from tbl_dectdev where STATUS=0"));
 }
 
 DECTLIA_API int ifdb_liaDectDevEntryNumOf(void) {
@@ -188,19 +188,19 @@ DECTLIA_API int ifdb_liaUpdateDectDevEntry(int n_Id, int n_Field, const char *ps
     const CallLock lock;
     const char *statement = update_statement(n_Field);
     if (statement == nullptr) return SQLITE_ERROR;
-    return run(statement, {sql::text(psz_Text), std::int64_t{n_Id}});
+    return run(statement, {sql::text(psz_Text), std::int64_t{n_Id}}).rc;
 }
 
 // 0 when the update ran, else SQLite's result code: a status the file did not take (a lock
 // held past the busy timeout, a full disk) is not reported as set.
 DECTLIA_API int ifdb_liaDectDevStatusSetAll(int n_Status) {
     const CallLock lock;
-    return run(kSetAllStatus, {std::int64_t{n_Status}});
+    return run(kSetAllStatus, {std::int64_t{n_Status}}).rc;
 }
 
 DECTLIA_API int ifdb_liaDectDevStatusSet(int n_Id, int n_Status) {
     const CallLock lock;
-    return run(kSetStatus, {std::int64_t{n_Status}, std::int64_t{n_Id}});
+    return run(kSetStatus, {std::int64_t{n_Status}, std::int64_t{n_Id}}).rc;
 }
 
 DECTLIA_API int ifdb_liaDectDevEntityGet(int n_Id, uint8_t *pu8_Buffer) {
@@ -222,7 +222,7 @@ DECTLIA_API int ifdb_liaInternalNameslistReadByIndex(int n_Handset, int n_First,
                                                      int *pn_Count, int n_WithPhones) {
     const CallLock lock;
     ifdb_ReadCursor cursor{n_Handset, pu8_Buffer, 0, n_First, n_Last, 1};
-    if (read_devices(cursor) != SQLITE_OK) {
+    if (!read_devices(cursor).ok()) {
         *pn_Count = 0;
         return 0;
     }
@@ -235,8 +235,7 @@ DECTLIA_API int ifdb_liaInternalNameslistReadByIndex(int n_Handset, int n_First,
 DECTLIA_API int ifdb_liaInternalNameslistSearchById(int n_Id, int, uint8_t *pu8_Buffer, int, int *pn_Found) {
     const CallLock lock;
     ifdb_ReadCursor cursor{n_Id, pu8_Buffer, 0, 0, 0, 1};
-    const int rc = search_device(n_Id, cursor);
-    *pn_Found = rc == SQLITE_OK ? cursor.n_Index - 1 : 0;
+    *pn_Found = search_device(n_Id, cursor).ok() ? cursor.n_Index - 1 : 0;
     return cursor.n_Pos;
 }
 

@@ -9,6 +9,7 @@
 
 #include "dectlia.h"
 #include "record.hpp"
+#include "text.hpp"
 
 namespace dectlia::record {
 
@@ -26,14 +27,8 @@ int read_text(const std::uint8_t *text, char *dest, std::uint8_t max) noexcept {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+using dectlia::text::hex_digit;
+using dectlia::text::is_blank;
 
 // The field's text, cut to its first 16 characters, as the number readers take it.
 struct NumberText {
@@ -88,24 +83,15 @@ DECTLIA_API int parse_string(const uint8_t *pu8_Text, char *psz_Dest, uint8_t u8
 
 DECTLIA_API int parse_dec_number(const uint8_t *pu8_Text, int *pn_Value) {
     NumberText field(pu8_Text);
-    const char *p = field.text;
-    while (is_space(*p)) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = (*p++ == '-');
-    if (*p < '0' || *p > '9') return field.consumed;
-    long long value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        if (value <= static_cast<long long>(INT_MAX) + 1) value = value * 10 + (*p - '0');
-    }
-    if (negative) value = -value;
-    *pn_Value = value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
+    // Without digits the value stays as it was.
+    if (dectlia::text::read_decimal(field.text).digits) *pn_Value = dectlia::text::to_int(field.text);
     return field.consumed;
 }
 
 DECTLIA_API int parse_hex_number(const uint8_t *pu8_Text, unsigned int *pu32_Value) {
     NumberText field(pu8_Text);
     const char *p = field.text;
-    while (is_space(*p)) ++p;
+    while (is_blank(*p)) ++p;
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && hex_digit(p[2]) >= 0) p += 2;
     if (hex_digit(*p) < 0) return field.consumed;
     unsigned long long value = 0;

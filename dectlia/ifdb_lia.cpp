@@ -5,16 +5,20 @@
 #include "ifdb_lia.hpp"
 
 #include <array>
-#include <cctype>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "call_lock.hpp"
+#include "mgnt.hpp"
+#include "text.hpp"
 
 extern "C" {
-const char *const psz_TABLE[5] = {"tbl_user", "tbl_clist", "tbl_pbook", "tbl_inhomedev", "tbl_dectdev"};
+// By table index (IFDB_TABLE_*); tbl_appdev has none.
+const char *const psz_TABLE[5] = {dectlia::schema::kUser.name, dectlia::schema::kClist.name,
+                                  dectlia::schema::kPbook.name, dectlia::schema::kInhomedev.name,
+                                  dectlia::schema::kDectdev.name};
 }
 
 namespace dectlia::core {
@@ -31,19 +35,24 @@ void reset_callback_byte() noexcept { u8_SqlCallbackRetValue = 0; }
 
 const char *table_name(unsigned index) noexcept { return index < 5 ? psz_TABLE[index] : nullptr; }
 
-int last_insert_id(int index) {
+sql::Result<int> last_insert_id(int index) {
     const char *table = table_name(static_cast<unsigned>(index));
-    if (table == nullptr) return 0;
-    std::array<char, 512> statement{};
+    if (table == nullptr) return {0, sql::Outcome::refusal()};
+    StatementText statement{};
     std::snprintf(statement.data(), statement.size(), "SELECT last_insert_rowid() AS newid FROM %s", table);
-    bool ok = false;
-    return query_int(statement.data(), ok);
+    return query_int(statement.data());
 }
 
 bool began(const sql::Transaction &transaction) {
     if (transaction.active()) return true;
-    if (pdb_mgnt != nullptr) transaction_failed(transaction);
+    if (sql::connected()) exec_result(transaction.failure());
     return false;
+}
+
+sql::Outcome commit(sql::Transaction &transaction) {
+    sql::Outcome committed = transaction.commit();
+    if (!committed.ok()) exec_result(committed);
+    return committed;
 }
 
 const char *default_db_path() {
@@ -57,16 +66,19 @@ sqlite3 *opened_connection() {
     return connection.handle();
 }
 
-int command_exec(std::string_view text, sql::Params params, ifdb_RowCallback callback, void *arg) {
-    if (pdb_mgnt == nullptr) return 0;
-    return exec_result(sql::run(pdb_mgnt, text, params, callback, arg));
+sql::Outcome command_exec(std::string_view text, sql::Params params, ifdb_RowCallback callback, void *arg) {
+    if (!sql::connected()) return sql::Outcome::code(SQLITE_MISUSE);
+    return exec_result(sql::run(text, params, callback, arg));
 }
 
-int exec_result(const sql::Outcome &outcome) {
-    if (outcome.ok()) return 1;
-    if (callback_byte() == IFDB_SQL_WALK_DONE) return 1;
+sql::Outcome exec_result(sql::Outcome outcome) {
+    if (outcome.ok()) return outcome;
+    if (callback_byte() == IFDB_SQL_WALK_DONE) {
+        outcome.walk_done = true;
+        return outcome;
+    }
     std::printf("Error: %s\n", outcome.error.c_str());
-    return 0;
+    return outcome;
 }
 
 int copy_first_column(void *slot, int n_columns, char **values, char **) {
@@ -76,13 +88,12 @@ int copy_first_column(void *slot, int n_columns, char **values, char **) {
     return 0;
 }
 
-int query_int(std::string_view text, bool &ok) { return query_int(text, sql::Params{}, ok); }
-
-int query_int(std::string_view text, sql::Params params, bool &ok) {
-    std::array<char, 24> value{};
+sql::Result<int> query_int(std::string_view text, sql::Params params) {
+    std::array<char, text::kNumberText> value{};
     TextSlot slot{value.data(), value.size()};
-    ok = command_exec(text, params, copy_first_column, &slot) == 1;
-    return ok ? to_int(value.data()) : 0;
+    sql::Outcome read = command_exec(text, params, copy_first_column, &slot);
+    const int number = read.ok() ? text::to_int(value.data()) : 0;
+    return {number, std::move(read)};
 }
 
 void copy_bounded(std::span<char> dest, std::string_view text) noexcept {
@@ -90,22 +101,6 @@ void copy_bounded(std::span<char> dest, std::string_view text) noexcept {
     const std::size_t n = text.size() < dest.size() - 1 ? text.size() : dest.size() - 1;
     std::memcpy(dest.data(), text.data(), n);
     dest[n] = '\0';
-}
-
-int to_int(const char *text) noexcept {
-    if (text == nullptr) return 0;
-    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-') negative = (*text++ == '-');
-    long long value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        value = value * 10 + (*text - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) break;
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
 }
 
 }  // namespace dectlia::core
@@ -132,9 +127,9 @@ DECTLIA_API void ifdb_liaDestroy(void) {
 DECTLIA_API int _ifdb_liaSQLCommandExec(const char *psz_SqlCmd, ifdb_RowCallback pfn_Callback, void *pv_Arg) {
     const CallLock lock;
     // The host's texts are prepared per call: the kept statements are the library's own.
-    if (pdb_mgnt == nullptr) return 0;
-    return core::exec_result(sql::run_host_text(pdb_mgnt, psz_SqlCmd ? std::string_view(psz_SqlCmd) : std::string_view(),
-                                           sql::Params{}, pfn_Callback, pv_Arg));
+    if (!sql::connected()) return 0;
+    const std::string_view text = psz_SqlCmd != nullptr ? std::string_view(psz_SqlCmd) : std::string_view();
+    return sql::one_or_zero(core::exec_result(sql::run_host_text(text, sql::Params{}, pfn_Callback, pv_Arg)));
 }
 
 DECTLIA_API void _ifdb_SqlCallbackRetValueSet(uint8_t u8_Value) {
@@ -161,7 +156,7 @@ DECTLIA_API int _ifdb_CallbackFuncRetValueGet(void *pv_Dest, int n_Columns, char
 
 DECTLIA_API int _ifdb_liaLastInsertIdGet(int n_TableIndex) {
     const CallLock lock;
-    return core::last_insert_id(n_TableIndex);
+    return core::last_insert_id(n_TableIndex).value;
 }
 
 DECTLIA_API const char *ifdb_liaTableNameGet(unsigned int u32_TableIndex) { return core::table_name(u32_TableIndex); }

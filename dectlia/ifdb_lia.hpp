@@ -5,6 +5,7 @@
 // directly is said at the head of sql.hpp; nothing here formats caller text into SQL.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -26,12 +27,14 @@ const char *default_db_path();
 // of ifdb_liaOpenedDBGet); NULL when that open failed.
 sqlite3 *opened_connection();
 
-// The command executor with bound parameters: runs `text` on pdb_mgnt, prints "Error: %s\n"
-// on a failure unless the callback result byte holds 101, and returns 1 or 0.
-int command_exec(std::string_view text, sql::Params params, ifdb_RowCallback callback, void *arg);
+// The command executor with bound parameters: runs `text` on the connection and hands on its
+// verdict (exec_result()): on a failure it prints "Error: %s\n" unless the callback result byte
+// holds 101. Without a connection it runs and prints nothing, and fails. Its exports give
+// sql::one_or_zero() of the outcome.
+sql::Outcome command_exec(std::string_view text, sql::Params params, ifdb_RowCallback callback, void *arg);
 
-inline int command_exec(std::string_view text, std::initializer_list<sql::Param> params = {},
-                        ifdb_RowCallback callback = nullptr, void *arg = nullptr) {
+inline sql::Outcome command_exec(std::string_view text, std::initializer_list<sql::Param> params = {},
+                                 ifdb_RowCallback callback = nullptr, void *arg = nullptr) {
     return command_exec(text, sql::Params(params.begin(), params.size()), callback, arg);
 }
 
@@ -43,30 +46,34 @@ std::uint8_t callback_byte() noexcept;
 void set_callback_byte(std::uint8_t value) noexcept;
 void reset_callback_byte() noexcept;
 
+// A statement formatted from integers and names the library chose (a table name, a list's
+// type), in the design's statement buffer.
+inline constexpr std::size_t kStatementSize = 512;
+using StatementText = std::array<char, kStatementSize>;
+
 // The name of the table with table index `index` (psz_TABLE), nullptr above 4.
 const char *table_name(unsigned index) noexcept;
 
 // The last insert id of the connection, read through the statement of the table with table
 // index `index` ("SELECT last_insert_rowid() ... FROM <table>", as the executor runs it); 0 for
-// an index above 4 or a failed statement.
-int last_insert_id(int index);
+// an index above 4 (a refusal) or a failed statement.
+sql::Result<int> last_insert_id(int index);
 
 // True when `transaction` began (or joined one): the step may go on. Otherwise its failed
 // BEGIN is reported as the executor reports a failed statement, unless no connection is open
 // (nothing ran, nothing is printed).
 bool began(const sql::Transaction &transaction);
 
-// The executor's verdict on a statement's outcome, for reads that step their statement
-// themselves: 1 on success or while the callback result byte holds 101; otherwise prints
-// "Error: %s\n" with SQLite's error text and gives 0.
-int exec_result(const sql::Outcome &outcome);
+// Commits `transaction`; a commit that fails is reported as the executor reports a failed
+// statement, and its outcome stays a failure (the operation's changes are gone) whatever the
+// callback result byte holds.
+sql::Outcome commit(sql::Transaction &transaction);
 
-// A BEGIN or COMMIT that failed, reported as the executor reports a failed statement; gives 0,
-// the result of an operation whose transaction failed.
-inline int transaction_failed(const sql::Transaction &transaction) {
-    exec_result(transaction.failure());
-    return 0;
-}
+// The executor's verdict on a statement's outcome, for reads that step their statement
+// themselves: the outcome as it is on success; on a failure while the callback result byte
+// holds 101, a success (walk_done); otherwise prints "Error: %s\n" with SQLite's error text and
+// hands the failure on.
+sql::Outcome exec_result(sql::Outcome outcome);
 
 // Destination of the bounded first-column copy: never written past `size` bytes.
 struct TextSlot {
@@ -79,22 +86,15 @@ struct TextSlot {
 int copy_first_column(void *slot, int n_columns, char **values, char **names);
 
 // Runs `text` through the command executor and reads its first column (of the last row) as an
-// integer, through a slot wide enough for any integer; 0 when no row came back. `ok` receives
-// whether the executor reported success.
-int query_int(std::string_view text, bool &ok);
-// The same with bound parameters.
-int query_int(std::string_view text, sql::Params params, bool &ok);
+// integer, through a slot wide enough for any integer; 0 when no row came back.
+sql::Result<int> query_int(std::string_view text, sql::Params params = {});
 
 // Rows of the table with table index `index` (for the phonebook, the entries that `handset`
 // sees, making its cash view the current one), of any size; prints "Invalid table" for an
-// index above 4. `ok` receives whether the count was read.
-int table_count(unsigned index, int handset, bool &ok);
+// index above 4 (a refusal).
+sql::Result<int> table_count(unsigned index, int handset);
 
 // Copies `text` into `dest` (at most dest.size() - 1 bytes) and terminates it.
 void copy_bounded(std::span<char> dest, std::string_view text) noexcept;
-
-// Reads a decimal integer the way atoi does, without overflow: leading blanks, an optional
-// sign and digits; no digits give 0; values beyond the int range saturate.
-int to_int(const char *text) noexcept;
 
 }  // namespace dectlia::core

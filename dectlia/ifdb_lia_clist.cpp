@@ -9,17 +9,15 @@
 #include "ifdb_lia_clist.hpp"
 
 #include <array>
-#include <cctype>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "call_lock.hpp"
@@ -32,8 +30,7 @@
 namespace dectlia::clist {
 namespace {
 
-// A statement formatted from integers the library chose.
-using StatementText = std::array<char, 512>;
+using core::StatementText;
 
 // Places of a call's columns in a row of a list read (DEVICE only in the lists of door calls).
 constexpr const auto &kRead = tables::clist::kDoorCall;
@@ -44,7 +41,10 @@ constexpr int kId = kRead.at("ID"), kDate = kRead.at("TDATE"), kCallerId = kRead
 constexpr std::string_view kDontCare = "dontcare";
 
 namespace stmt {
-constexpr const char *kInsert = "INSERT INTO tbl_clist(TDATE,CALLERID,DEVICE,VALIDITY,TYPE) VALUES(?1,?2,?3,?4,?5)";
+using tables::clist::kStored;
+constexpr std::string_view kInsert = tables::insert<kStored, "VALUES(?1,?2,?3,?4,?5)">();
+// The insert as the diagnostic line shows it, up to the first value.
+constexpr std::string_view kShownInsert = tables::insert<kStored, "VALUES('">();
 constexpr const char *kCountNewMissed =
     "SELECT COUNT(ID) FROM tbl_clist WHERE TYPE in (1,4,5) and VALIDITY='0'";
 constexpr const char *kCountAll = "SELECT COUNT(ID) FROM tbl_clist";
@@ -89,12 +89,10 @@ constexpr const char *kHold = "SAVEPOINT clist_renumber";
 constexpr const char *kUndo = "ROLLBACK TO clist_renumber";
 constexpr const char *kRelease = "RELEASE clist_renumber";
 
-// The caller list as earlier versions rebuilt it, for the rows of their work table.
-constexpr const char *kCreateList =
-    "CREATE TABLE tbl_clist (ID integer primary key, TDATE text, CALLERID text, DEVICE text,VALIDITY integer, TYPE "
-    "integer)";
-constexpr const char *kFillFromCopy = "INSERT INTO tbl_clist(TDATE,CALLERID,DEVICE,VALIDITY,TYPE) SELECT "
-                                      "TDATE,CALLERID,DEVICE,VALIDITY,TYPE FROM tmp_tbl_clist";
+// The caller list as schema/mgnt.sql declares it (as earlier versions rebuilt it), for the rows
+// of their work table.
+constexpr std::string_view kCreateList = tables::create<schema::kClist>();
+constexpr std::string_view kFillFromCopy = tables::copy_from<kStored, "tmp_tbl_clist">();
 }  // namespace stmt
 
 // Which of the caller list and the two work tables of earlier versions exist.
@@ -118,20 +116,24 @@ int note_table(void *arg, int n, char **values, char **) {
 // transaction. A rebuild cut off in between left its work tables. Without tbl_clist, tbl_test
 // holds the whole list (it was filled before the old table was dropped) and takes its place, or
 // a lone tmp_tbl_clist fills a new tbl_clist; beside tbl_clist they are stale copies and go.
-// `changed` is set when the schema changed. False (with the executor's line) on a failure.
-bool recover_leftovers(bool &changed) {
+// The value tells whether the schema changed. A failure (with the executor's line) ends it.
+sql::Result<bool> recover_leftovers() {
     Tables tables;
-    if (core::command_exec(stmt::kTables, {}, note_table, &tables) != 1) return false;
-    if (!tables.copy && !tables.work) return true;
-    changed = true;
+    sql::Outcome step = core::command_exec(stmt::kTables, {}, note_table, &tables);
+    if (!step.sound() || (!tables.copy && !tables.work)) return {false, std::move(step)};
+    auto run = [&step](std::string_view text) {
+        step = core::command_exec(text);
+        return step.sound();
+    };
     if (!tables.clist && tables.work) {
-        if (core::command_exec("ALTER TABLE tbl_test RENAME TO tbl_clist") != 1) return false;
+        if (!run("ALTER TABLE tbl_test RENAME TO tbl_clist")) return {false, std::move(step)};
         tables.work = false;
     } else if (!tables.clist) {
-        if (core::command_exec(stmt::kCreateList) != 1 || core::command_exec(stmt::kFillFromCopy) != 1) return false;
+        if (!run(stmt::kCreateList) || !run(stmt::kFillFromCopy)) return {false, std::move(step)};
     }
-    if (tables.copy && core::command_exec("DROP TABLE tmp_tbl_clist") != 1) return false;
-    return !tables.work || core::command_exec("DROP TABLE tbl_test") == 1;
+    if (tables.copy && !run("DROP TABLE tmp_tbl_clist")) return {false, std::move(step)};
+    if (tables.work && !run("DROP TABLE tbl_test")) return {false, std::move(step)};
+    return {true, std::move(step)};
 }
 
 // How many calls tbl_clist holds, and its lowest and highest ID.
@@ -141,38 +143,50 @@ struct Ids {
 };
 
 sql::Outcome read_ids(Ids &ids) {
-    sql::Query query(pdb_mgnt, stmt::kIds);
+    sql::Query query(stmt::kIds);
     if (query.next()) ids = Ids{query.int64_value(0), query.int64_value(1), query.int64_value(2)};
     return query.outcome();
 }
 
+// The list before a change: its IDs and whether the schema changed on the way to them.
+struct Before {
+    Ids ids;
+    bool schema_changed = false;
+};
+
 // The IDs before a change, read inside its transaction. Without tbl_clist, the list of an
-// earlier version's cut-off rebuild comes back from its work table first (`changed` then set);
-// `clean` also removes stale work tables beside tbl_clist. False, with the executor's line for
-// the statement that failed, when they cannot be read: no list, nothing to change.
-bool ids_before(Ids &ids, bool clean, bool &changed) {
-    if (clean && !recover_leftovers(changed)) return false;
-    sql::Outcome outcome = read_ids(ids);
-    if (!outcome.ok() && !clean && sql::refused(outcome.rc)) {
-        if (!recover_leftovers(changed)) return false;
-        if (changed) outcome = read_ids(ids);
+// earlier version's cut-off rebuild comes back from its work table first (the schema then
+// changed); `clean` also removes stale work tables beside tbl_clist. A failure, with the
+// executor's line for the statement that failed, when they cannot be read: no list, nothing to
+// change.
+sql::Result<Before> ids_before(bool clean) {
+    Before before;
+    if (clean) {
+        sql::Result<bool> recovered = recover_leftovers();
+        if (!recovered.outcome.sound()) return {{}, sql::as_failure(std::move(recovered.outcome))};
+        before.schema_changed = recovered.value;
     }
-    if (outcome.ok()) return true;
-    core::exec_result(outcome);
-    return false;
+    sql::Outcome read = read_ids(before.ids);
+    if (!read.ok() && !clean && read.refused()) {
+        sql::Result<bool> recovered = recover_leftovers();
+        if (!recovered.outcome.sound()) return {{}, sql::as_failure(std::move(recovered.outcome))};
+        before.schema_changed = recovered.value;
+        if (before.schema_changed) read = read_ids(before.ids);
+    }
+    if (read.ok()) return {before, {}};
+    core::exec_result(read);
+    return {{}, std::move(read)};
 }
 
-enum class Step { Done, Collided, Failed };
+// A renumbering update that met an ID in use: SQLite undid it whole.
+bool collided(const sql::Outcome &step) { return (step.rc & 0xFF) == SQLITE_CONSTRAINT; }
 
-// Runs one renumbering update. A collision with an ID in use (the update is undone whole) gives
-// Collided silently where `may_collide`, so that a safer form can follow; any other failure is
-// printed as the executor prints it.
-Step renumber_step(const char *text, std::initializer_list<sql::Param> params, bool may_collide) {
-    const sql::Outcome outcome = sql::run(pdb_mgnt, text, params);
-    if (outcome.ok()) return Step::Done;
-    if (may_collide && (outcome.rc & 0xFF) == SQLITE_CONSTRAINT) return Step::Collided;
-    core::exec_result(outcome);
-    return Step::Failed;
+// Runs one renumbering update. A collision (collided()) is left unprinted where `may_collide`,
+// so that a safer form can follow; any other failure is printed as the executor prints it.
+sql::Outcome renumber_step(const char *text, std::initializer_list<sql::Param> params, bool may_collide) {
+    sql::Outcome step = sql::run(text, params);
+    if (!step.ok() && !(may_collide && collided(step))) core::exec_result(step);
+    return step;
 }
 
 // Each call takes its place in the ID order, whatever the IDs were. With every ID 1 or more a
@@ -181,151 +195,116 @@ Step renumber_step(const char *text, std::initializer_list<sql::Param> params, b
 // exceed them), the calls that move are parked below the lowest ID first, each at its own
 // place, and then take their places: no two rows ever meet on one ID, whatever the order SQLite
 // updates them in. A savepoint keeps the two steps one change inside a host's transaction too.
-// False when the calls could not be numbered; every ID is then as it was.
-bool number_all(const Ids &before) {
+// A failure when the calls could not be numbered; every ID is then as it was.
+sql::Outcome number_all(const Ids &before) {
     if (before.lowest >= 1) {
-        const Step step = renumber_step(stmt::kNumber, {}, true);
-        if (step != Step::Collided) return step == Step::Done;
+        sql::Outcome step = renumber_step(stmt::kNumber, {}, true);
+        if (!collided(step)) return step;
     }
     const std::int64_t floor = before.lowest < 0 ? before.lowest : 0;
-    if (core::command_exec(stmt::kHold) != 1) return false;
-    const bool done = renumber_step(stmt::kPark, {floor}, false) == Step::Done &&
-                      renumber_step(stmt::kUnpark, {floor}, false) == Step::Done;
-    if (!done) sql::run(pdb_mgnt, stmt::kUndo);
-    sql::run(pdb_mgnt, stmt::kRelease);
-    return done;
+    sql::Outcome hold = core::command_exec(stmt::kHold);
+    if (!hold.sound()) return sql::as_failure(std::move(hold));
+    sql::Outcome done = renumber_step(stmt::kPark, {floor}, false);
+    if (done.ok()) done = renumber_step(stmt::kUnpark, {floor}, false);
+    if (!done.ok()) {
+        sql::run(stmt::kUndo);
+        sql::run(stmt::kRelease);
+        return done;
+    }
+    // A release the database failed under takes the numbering with it; a refused one changes
+    // nothing.
+    sql::Outcome released = sql::run(stmt::kRelease);
+    return released.database_failed() ? released : done;
 }
 
 // What a delete removes: the call at a position of a list, every call of a list, or nothing
-// (an unsupported type, a position below 1), whose result is then `result_of_nothing`.
+// (an unsupported type, which is done as the empty statement succeeds, or a position below 1,
+// which is refused).
 struct Deletion {
     enum Kind : std::uint8_t { Nothing, Position, List } kind = Nothing;
     int type = 0;      // 1..4, or CLIST_DELETE_ALL for all calls
     int position = 0;  // from 1
-    int result_of_nothing = 1;
+    bool nothing_is_done = true;
 };
 
-// Runs the delete, as the executor runs it; `freed` receives the ID of the one call removed.
-int run_delete(const Deletion &deletion, std::optional<std::int64_t> &freed) {
+// Runs the delete, as the executor runs it; the value is the ID of the one call removed.
+sql::Result<std::optional<std::int64_t>> run_delete(const Deletion &deletion) {
     const bool all = deletion.type == CLIST_DELETE_ALL;
     std::array<char, 12> type{};
     if (!all) std::snprintf(type.data(), type.size(), "%d", deletion.type);
     const std::string_view type_text(type.data());
     switch (deletion.kind) {
-        case Deletion::Nothing: return deletion.result_of_nothing;
+        case Deletion::Nothing:
+            return {std::nullopt, deletion.nothing_is_done ? sql::Outcome{} : sql::Outcome::refusal()};
         case Deletion::List:
-            return all ? core::command_exec(stmt::kDeleteEvery) : core::command_exec(stmt::kDeleteType, {type_text});
+            return {std::nullopt,
+                    all ? core::command_exec(stmt::kDeleteEvery) : core::command_exec(stmt::kDeleteType, {type_text})};
         case Deletion::Position: break;
     }
     std::int64_t id = 0;
-    bool found = false;
     {
-        sql::Query pick(pdb_mgnt, all ? stmt::kPickOfAll : stmt::kPickOfType,
-                        {std::int64_t{deletion.position} - 1, type_text});
-        found = pick.next();
-        if (found) id = pick.int64_value(0);
-        if (!pick.ok()) return core::exec_result(pick.outcome());
+        sql::Query pick(all ? stmt::kPickOfAll : stmt::kPickOfType, {std::int64_t{deletion.position} - 1, type_text});
+        const bool found = pick.next();
+        if (!pick.ok()) return {std::nullopt, core::exec_result(pick.outcome())};
+        if (!found) return {std::nullopt, {}};  // past the end of the list: nothing to delete
+        id = pick.int64_value(0);
     }
-    if (!found) return 1;  // past the end of the list: nothing to delete
-    const int result = core::command_exec(stmt::kDeleteId, {id});
-    if (result == 1 && sqlite3_changes(pdb_mgnt) == 1) freed = id;
-    return result;
+    sql::Outcome deleted = core::command_exec(stmt::kDeleteId, {id});
+    std::optional<std::int64_t> freed;
+    if (deleted.ok() && sql::changes() == 1) freed = id;
+    return {freed, std::move(deleted)};
 }
 
 // Numbers the calls 1..N again after `deletion`, in place, from the IDs `before` it. The common
 // case: the IDs were 1..N and one call went; those above it move down by one (none for the
 // newest call, which holds the highest ID when the calls came in order). After a whole list,
-// or when the management side left gaps, each call takes its place. False when the calls could
-// not be numbered (the failures printed as the executor prints them).
-bool renumber(const Ids &before, const Deletion &deletion, std::optional<std::int64_t> freed) {
+// or when the management side left gaps, each call takes its place. A failure when the calls
+// could not be numbered (printed as the executor prints it).
+sql::Outcome renumber(const Ids &before, const Deletion &deletion, std::optional<std::int64_t> freed) {
     if (before.numbered()) {
-        if (deletion.kind == Deletion::Nothing || (deletion.kind == Deletion::Position && !freed)) return true;
-        if (deletion.kind == Deletion::List && deletion.type == CLIST_DELETE_ALL) return true;  // nothing is left
+        if (deletion.kind == Deletion::Nothing || (deletion.kind == Deletion::Position && !freed)) return {};
+        if (deletion.kind == Deletion::List && deletion.type == CLIST_DELETE_ALL) return {};  // nothing is left
         if (freed) {
-            if (*freed == before.highest) return true;
-            const Step step = renumber_step(stmt::kCloseGap, {*freed}, true);
+            if (*freed == before.highest) return {};
+            sql::Outcome step = renumber_step(stmt::kCloseGap, {*freed}, true);
             // Every ID above the freed one moved, unless something else changed the list too.
-            if (step == Step::Done && sqlite3_changes(pdb_mgnt) == before.highest - *freed) return true;
-            if (step == Step::Failed) return false;
+            if (step.ok() && sql::changes() == before.highest - *freed) return step;
+            if (!step.ok() && !collided(step)) return step;
         }
     }
     return number_all(before);
 }
 
-// Runs a delete and the renumbering as one transaction; the result is the delete's. Nothing is
-// kept, and the result is 0, when the transaction cannot begin or commit, when the database
-// itself fails under a statement, or when the calls cannot be numbered 1..N; a delete that is
-// refused gives 0 and the renumbering still runs. Without tbl_clist nothing runs but the read
-// that fails. `clean` removes stale work tables of earlier versions too. A call that changes
-// nothing commits nothing.
-int delete_and_renumber(const Deletion &deletion, bool clean = false) {
-    if (pdb_mgnt == nullptr) return 0;
-    sql::Transaction tx(pdb_mgnt);
-    if (!core::began(tx)) return 0;
-    const int changes = sqlite3_total_changes(pdb_mgnt);
-    bool schema_changed = false;
-    Ids before;
-    if (!ids_before(before, clean, schema_changed) || !tx.held()) return 0;
-    std::optional<std::int64_t> freed;
-    const int result = run_delete(deletion, freed);
-    if (!tx.held() || !renumber(before, deletion, freed) || !tx.held()) return 0;
-    if (!schema_changed && sqlite3_total_changes(pdb_mgnt) == changes) return result;  // the guard ends it
-    if (tx.commit() != SQLITE_OK) return core::transaction_failed(tx);
-    return result;
+// Runs a delete and the renumbering as one transaction; the outcome is the delete's. Nothing is
+// kept, and the outcome is a failure, when the transaction cannot begin or commit, when the
+// database itself fails under a statement, or when the calls cannot be numbered 1..N; a delete
+// that is refused fails and the renumbering still runs. Without tbl_clist nothing runs but the
+// read that fails. `clean` removes stale work tables of earlier versions too. A call that
+// changes nothing commits nothing.
+sql::Outcome delete_and_renumber(const Deletion &deletion, bool clean = false) {
+    if (!sql::connected()) return sql::Outcome::code(SQLITE_MISUSE);
+    sql::Transaction tx;
+    if (!core::began(tx)) return tx.failure();
+    const int changes = sql::total_changes();
+    sql::Result<Before> before = ids_before(clean);
+    if (!before.ok() || !tx.held_after(before.outcome)) return sql::as_failure(std::move(before.outcome));
+    sql::Result<std::optional<std::int64_t>> deleted = run_delete(deletion);
+    if (!tx.held_after(deleted.outcome)) return sql::as_failure(std::move(deleted.outcome));
+    sql::Outcome renumbered = renumber(before.value.ids, deletion, deleted.value);
+    if (!renumbered.ok() || !tx.held_after(renumbered)) return sql::as_failure(std::move(renumbered));
+    if (!before.value.schema_changed && sql::total_changes() == changes) return deleted.outcome;  // the guard ends it
+    sql::Outcome committed = core::commit(tx);
+    return committed.ok() ? deleted.outcome : committed;
 }
 
 // The insert with its values, for the diagnostic line only.
 std::string shown_insert(const char *date, const char *caller, std::string_view device, int validity,
                          std::uint32_t type) {
-    std::string shown = "INSERT INTO tbl_clist(TDATE,CALLERID,DEVICE,VALIDITY,TYPE) VALUES('";
+    std::string shown(stmt::kShownInsert);
     shown.append(date).append("','").append(caller != nullptr ? caller : "").append("','");
     shown.append(device).append("',").append(std::to_string(validity)).append(",");
     shown.append(std::to_string(type)).append(")");
     return shown;
-}
-
-// Two decimal digits of a value 0..99 at `at`.
-void two_digits(char *at, int value) {
-    at[0] = static_cast<char>('0' + value / 10);
-    at[1] = static_cast<char>('0' + value % 10);
-}
-
-// The Unix time of a TDATE text, read with 64 bits: a call stored as an unsigned 32-bit time
-// (2038-01-19 03:14:08 UTC and later) keeps its own date. The reading is that of to_int
-// (leading blanks, a sign, the digits; no digits give 0) without its cap at the int range for
-// times after the epoch; negative texts, which only the management side writes, are read as
-// to_int reads them, down to its lowest value.
-std::int64_t call_time(const char *text) {
-    if (text == nullptr) return 0;
-    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
-    if (*text == '-') return core::to_int(text);
-    if (*text == '+') ++text;
-    constexpr std::int64_t kMax = INT64_MAX / 10 - 9;  // room for one more digit
-    std::int64_t value = 0;
-    for (; *text >= '0' && *text <= '9' && value <= kMax; ++text) value = value * 10 + (*text - '0');
-    return value;
-}
-
-// Day, month, two-digit year, hour, minute and "00" of a Unix time, in local time. Values of
-// two digits are written directly; a year before 0 (a negative remainder) is formatted.
-void format_date(std::int64_t seconds, std::span<char> out) {
-    const std::time_t when = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    if (localtime_r(&when, &local) == nullptr) {
-        core::copy_bounded(out, "000000000000");
-        return;
-    }
-    const int parts[] = {local.tm_mday, local.tm_mon + 1, (local.tm_year + 1900) % 100, local.tm_hour, local.tm_min};
-    bool two = out.size() > 12;
-    for (const int v : parts) two = two && v >= 0 && v <= 99;
-    if (!two) {
-        std::snprintf(out.data(), out.size(), "%02d%02d%02d%02d%02d00", parts[0], parts[1], parts[2], parts[3],
-                      parts[4]);
-        return;
-    }
-    for (std::size_t i = 0; i < std::size(parts); ++i) two_digits(&out[2 * i], parts[i]);
-    two_digits(&out[10], 0);
-    out[12] = '\0';
 }
 
 // VALIDITY followed by TYPE, as "%d%d" writes them (one digit each written directly).
@@ -339,14 +318,13 @@ void format_state(int validity, int type, std::span<char> out) {
     std::snprintf(out.data(), out.size(), "%d%d", validity, type);
 }
 
-// A door call is named by its device text, or through its extension when that is "dontcare";
-// the name goes to the handset in Latin-9, fitted to 19 characters.
-void door_name(const char *device, const char *ext, std::span<char> name) {
+// A door call is named by its device text, or through its extension when that is "dontcare",
+// either read into the name buffer as it stands.
+void door_name(const char *device, const char *ext, std::span<char, record::kNameBuffer> name) {
     if (kDontCare != device)
         core::copy_bounded(name, device);
     else
         inhome_device::search_door_name(ext, name.data());
-    text::fit_name(name, static_cast<int>(record::kNameWidth));
 }
 
 // The columns of a row of a list read that a packed entry takes, NULL as "".
@@ -359,7 +337,7 @@ struct CallRow {
 // list that holds door calls); false when SQLite could not give one of them (out of memory), so
 // that no entry is packed from a part of its row.
 bool call_row(sql::Query &row, bool with_device, CallRow &call) {
-    call.type = core::to_int(row.text(kType));
+    call.type = text::to_int(row.text(kType));
     call.id = row.text(kId);
     call.date = row.text(kDate);
     call.caller = row.text(kCallerId);
@@ -381,18 +359,19 @@ class Marking {
 public:
     void note(const CallRow &call) {
         if (std::strcmp(call.validity, "1") == 0) return;
-        calls_.push_back({std::strtoll(call.id, nullptr, 10), call.date, call.caller});
+        calls_.push_back({text::to_int64(call.id), call.date, call.caller});
     }
 
     void finish() {
         if (calls_.empty()) return;
-        sql::Transaction transaction(pdb_mgnt);
+        sql::Transaction transaction;
         if (!core::began(transaction)) return;
         for (const Call &call : calls_) {
-            core::command_exec(stmt::kMarkRead, {call.id, std::string_view(call.date), std::string_view(call.caller)});
-            if (!transaction.held()) return;  // nothing is kept: the guard rolls back
+            const sql::Param params[] = {call.id, std::string_view(call.date), std::string_view(call.caller)};
+            if (!transaction.held_after(core::command_exec(stmt::kMarkRead, params, nullptr, nullptr)))
+                return;  // nothing is kept: the guard rolls back
         }
-        if (transaction.commit() != SQLITE_OK) core::transaction_failed(transaction);
+        core::commit(transaction);
     }
 
 private:
@@ -407,25 +386,30 @@ private:
 void pack(ifdb_ReadCursor &cursor, const CallRow &call, Marking &marking) {
     const int type = call.type;
 
-    std::array<char, 46> date{};
-    format_date(call_time(call.date), date);
+    // A time without a local date gives zeros.
+    std::array<char, list_read::kDateText> date{};
+    if (!list_read::format_date(text::call_time(call.date), list_read::Seconds::Zero, date))
+        core::copy_bounded(date, "000000000000");
     list_read::add(cursor, date.data(), record::kFieldDate);
 
     std::array<char, 24> state{};  // two ints of any value
-    format_state(core::to_int(call.validity), type, state);
+    format_state(text::to_int(call.validity), type, state);
     list_read::add(cursor, state.data(), record::kFieldCallState);
     list_read::add(cursor, "0", record::kFieldZero);
 
-    std::array<char, kNameBuffer> name{};
+    // A door's name goes to the handset in Latin-9; a phonebook entry's name as the handset stored
+    // it, only cut.
+    std::array<char, record::kNameBuffer> name{};
     int field_id = 0;
+    text::Conversion conversion = text::Conversion::Latin9;
     if (type == CLIST_TYPE_MISSED_DOOR) {
         door_name(call.device, call.caller, name);
     } else {
         search_last_name(call.caller, name.data(), &field_id);
-        text::truncate(name.data(), static_cast<int>(record::kNameWidth));  // no code conversion on this path
+        conversion = text::Conversion::None;
     }
     if (field_id == 0) field_id = record::kFieldUnknownNumber;
-    list_read::add(cursor, name.data(), record::kFieldLastName);
+    list_read::add_name(cursor, name.data(), record::kFieldLastName, conversion);
     list_read::add_bounded(cursor, call.caller, static_cast<std::uint8_t>(field_id));
 
     marking.note(call);
@@ -434,9 +418,9 @@ void pack(ifdb_ReadCursor &cursor, const CallRow &call, Marking &marking) {
 
 }  // namespace
 
-int add(const st_liaCallerListEntry &entry) {
+sql::Outcome add(const st_liaCallerListEntry &entry) {
     const auto digit = static_cast<unsigned char>(entry.u8_Validity);
-    if (digit < '0' || digit > '9') return 0;
+    if (digit < '0' || digit > '9') return sql::Outcome::refusal();
     const int validity = digit - '0';
     const std::string_view device(entry.sz_Device, strnlen(entry.sz_Device, sizeof entry.sz_Device));
     // The time as the unsigned number it is: calls from 2038-01-19 03:14:08 UTC on are stored
@@ -450,7 +434,7 @@ int add(const st_liaCallerListEntry &entry) {
                                               std::int64_t{validity}, std::int64_t{entry.u32_Type}});
 }
 
-int entry_count(int list_id) {
+sql::Result<int> entry_count(int list_id) {
     StatementText statement{};
     if (list_id >= CLIST_TYPE_MISSED && list_id <= CLIST_TYPE_MISSED_DOOR)
         std::snprintf(statement.data(), statement.size(), "SELECT COUNT(ID) FROM tbl_clist WHERE TYPE='%d'", list_id);
@@ -459,21 +443,19 @@ int entry_count(int list_id) {
     else if (list_id == CLIST_LIST_ALL)
         core::copy_bounded(statement, stmt::kCountAll);
     else
-        return 0;
+        return {0, sql::Outcome::refusal()};
     // The lines name the statement and the count as the buffers of the host's own trace do.
     kModule.show("sz_SqlCom", statement.data());
-    bool ok = false;
-    const int count = core::query_int(statement.data(), ok);
-    if (!ok) return 0;
-    kModule.show("sz_Num", std::to_string(count).c_str());
+    sql::Result<int> count = core::query_int(statement.data());
+    if (count.ok()) kModule.show("sz_Num", std::to_string(count.value).c_str());
     return count;
 }
 
-int delete_entry(int position, int type) {
+sql::Outcome delete_entry(int position, int type) {
     StatementText statement{};
     Deletion deletion{Deletion::Position, type, position};
     if (position < 1) {  // OFFSET of a position below 1 would name the first entry
-        deletion = Deletion{Deletion::Nothing, type, position, 0};
+        deletion = Deletion{Deletion::Nothing, type, position, false};
     } else if (type >= CLIST_TYPE_MISSED && type <= CLIST_TYPE_MISSED_DOOR) {
         std::snprintf(statement.data(), statement.size(),
                       "delete from tbl_clist  where ID in (select ID from tbl_clist WHERE type=\"%d\" ORDER BY TDATE "
@@ -491,7 +473,7 @@ int delete_entry(int position, int type) {
     return delete_and_renumber(deletion);
 }
 
-int delete_all(int type) {
+sql::Outcome delete_all(int type) {
     StatementText statement{};
     Deletion deletion{Deletion::List, type};
     if (type >= CLIST_TYPE_MISSED && type <= CLIST_TYPE_MISSED_DOOR)
@@ -504,7 +486,7 @@ int delete_all(int type) {
     return delete_and_renumber(deletion);
 }
 
-int reorganize() { return delete_and_renumber(Deletion{}, true); }
+sql::Outcome reorganize() { return delete_and_renumber(Deletion{}, true); }
 
 namespace {
 
@@ -515,7 +497,7 @@ int read_calls(std::string_view query, bool with_device, int first, int last, st
     {
         // The walk always runs to the end, counting every row; only the rows of the window
         // are read and packed. Its failure is reported as the executor reports it.
-        sql::Query rows(pdb_mgnt, query);
+        sql::Query rows(query);
         CallRow call{};
         while (rows.next()) {
             if (list_read::in_window(cursor)) {
@@ -524,7 +506,7 @@ int read_calls(std::string_view query, bool with_device, int first, int last, st
             }
             ++cursor.n_Index;
         }
-        if (pdb_mgnt != nullptr) core::exec_result(rows.outcome());
+        if (sql::connected()) core::exec_result(rows.outcome());
     }
     marking.finish();
     *count = cursor.n_Index - 1;
@@ -541,11 +523,11 @@ int read(tables::Select<tables::clist::kDoorCall> query, int first, int last, st
     return read_calls(query.text, true, first, last, buffer, count);
 }
 
-int search_last_name(const char *number, char *name, int *field_id) {
+sql::Outcome search_last_name(const char *number, char *name, int *field_id) {
     // Entries store missing numbers as empty texts: a call without a number is nobody's.
-    if (number == nullptr || number[0] == '\0') return 1;
-    core::TextSlot slot{name, kNameBuffer};
-    int result = 0;
+    if (number == nullptr || number[0] == '\0') return {};
+    core::TextSlot slot{name, record::kNameBuffer};
+    sql::Outcome result;
     for (const NameLookup &lookup : kNameLookups) {
         result = core::command_exec(lookup.statement, {sql::text(number)}, core::copy_first_column, &slot);
         if (name[0] != '\0') {
@@ -577,27 +559,27 @@ extern "C" {
 
 DECTLIA_API int ifdb_liaAddCallerListEntry(const st_liaCallerListEntry *pst_Entry) {
     const CallLock lock;
-    return pst_Entry != nullptr ? clist::add(*pst_Entry) : 0;
+    return pst_Entry != nullptr ? sql::one_or_zero(clist::add(*pst_Entry)) : 0;
 }
 
 DECTLIA_API int ifdb_liaCallerListEntryNumGet(int n_ListId) {
     const CallLock lock;
-    return clist::entry_count(n_ListId);
+    return clist::entry_count(n_ListId).value;
 }
 
 DECTLIA_API int ifdb_liaDeleteCallerListEntry(int n_Position, int n_ListType) {
     const CallLock lock;
-    return clist::delete_entry(n_Position, n_ListType);
+    return sql::one_or_zero(clist::delete_entry(n_Position, n_ListType));
 }
 
 DECTLIA_API int ifdb_liaDeleteCallerListAll(int n_ListType) {
     const CallLock lock;
-    return clist::delete_all(n_ListType);
+    return sql::one_or_zero(clist::delete_all(n_ListType));
 }
 
 DECTLIA_API int _ifdb_liaCallerlistReorganize(void) {
     const CallLock lock;
-    return clist::reorganize();
+    return sql::one_or_zero(clist::reorganize());
 }
 
 DECTLIA_API int ifdb_liaAllCallslistReadByIndex(int, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
@@ -632,7 +614,7 @@ DECTLIA_API int ifdb_liaMissedDoorCallslistReadByIndex(int, int n_First, int n_L
 
 DECTLIA_API int ifdb_liaSearchLastname(const char *psz_Number, char *psz_Name, int *pn_FieldId) {
     const CallLock lock;
-    return clist::search_last_name(psz_Number, psz_Name, pn_FieldId);
+    return sql::one_or_zero(clist::search_last_name(psz_Number, psz_Name, pn_FieldId));
 }
 
 }  // extern "C"

@@ -11,20 +11,19 @@
 
 namespace dectlia::core {
 
-int table_count(unsigned index, int handset, bool &ok) {
-    ok = false;
+sql::Result<int> table_count(unsigned index, int handset) {
     const char *table = table_name(index);
     if (table == nullptr) {
         kModule.say("Invalid table");
-        return 0;
+        return {0, sql::Outcome::refusal()};
     }
     if (index == IFDB_TABLE_PBOOK) {
-        if (pbook::current_view(handset) == nullptr) return 0;
-        return pbook::entry_count(handset, ok);
+        if (pbook::current_view(handset) == nullptr) return {0, sql::Outcome::refusal()};
+        return pbook::entry_count(handset);
     }
-    std::array<char, 512> statement{};
+    StatementText statement{};
     std::snprintf(statement.data(), statement.size(), "SELECT COUNT(ID) FROM %s", table);
-    return query_int(statement.data(), ok);
+    return query_int(statement.data());
 }
 
 }  // namespace dectlia::core
@@ -36,25 +35,24 @@ extern "C" {
 // The count byte cannot hold more than 255: 255 stands for "255 or more".
 DECTLIA_API int ifdb_liaEntryNumOfTableGet(unsigned int u32_TableIndex, int n_Handset, uint8_t *pu8_Count) {
     const CallLock lock;
-    bool ok = false;
-    const int count = core::table_count(u32_TableIndex, n_Handset, ok);
+    const sql::Result<int> count = core::table_count(u32_TableIndex, n_Handset);
     if (u32_TableIndex > IFDB_TABLE_DECTDEV) return 0;  // "Invalid table": the count byte stays as it was
-    if (pu8_Count != nullptr)
-        *pu8_Count = !ok || count < 0 ? 0 : static_cast<uint8_t>(count < IFDB_COUNT_BYTE_MAX ? count : IFDB_COUNT_BYTE_MAX);
-    return ok ? 1 : 0;
+    if (pu8_Count != nullptr) {
+        const int n = count.value < 0 ? 0 : count.value;
+        *pu8_Count = static_cast<uint8_t>(n < IFDB_COUNT_BYTE_MAX ? n : IFDB_COUNT_BYTE_MAX);
+    }
+    return sql::one_or_zero(count.outcome);
 }
 
 DECTLIA_API int ifdb_liaEntryNumOfList(int n_TableIndex, int n_Handset) {
     const CallLock lock;
-    bool ok = false;
-    const int count = core::table_count(static_cast<unsigned int>(n_TableIndex), n_Handset, ok);
-    return ok ? count : 0;
+    return core::table_count(static_cast<unsigned int>(n_TableIndex), n_Handset).value;
 }
 
 DECTLIA_API int ifdb_liaCListNumGet(unsigned int u32_ListId) {
     const CallLock lock;
     if (u32_ListId < 1 || u32_ListId > CLIST_LIST_ALL) return 0;
-    return clist::entry_count(static_cast<int>(u32_ListId));
+    return clist::entry_count(static_cast<int>(u32_ListId)).value;
 }
 
 }  // extern "C"

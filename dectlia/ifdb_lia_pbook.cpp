@@ -11,15 +11,26 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "call_lock.hpp"
 #include "ifdb_lia.hpp"
+#include "mgnt.hpp"
 #include "tables.hpp"
+#include "text.hpp"
+
+namespace {
+// The phonebook's fields by their PB_* index: tbl_pbook's columns in the order of its
+// description, which is schema/mgnt.sql's.
+constexpr const auto &kFields = dectlia::schema::kPbook.columns;
+static_assert(kFields.size() == PB_ATTRIBUTE + 1);
+}  // namespace
 
 extern "C" {
 LiaCashView st_liaCashView[8] = {};
 LiaCashView *pst_CurCashView = nullptr;
-const char *const psz_PBookFields[8] = {"ID", "LNAME", "FNAME", "HOME", "OFFICE", "MOBILE", "ACCRIGHTS", "ATTRIBUTE"};
+const char *const psz_PBookFields[8] = {kFields[0].name, kFields[1].name, kFields[2].name, kFields[3].name,
+                                        kFields[4].name, kFields[5].name, kFields[6].name, kFields[7].name};
 }
 
 namespace dectlia::pbook {
@@ -28,8 +39,6 @@ State g_state;
 
 namespace {
 
-// Wide enough for any integer SQLite hands back as text (counts and ids of any size).
-using NumberText = std::array<char, 24>;
 
 // The statements over a handset's list.
 constexpr const char *kCountOfHandset = "SELECT COUNT(ID) FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET;
@@ -169,24 +178,23 @@ LiaCashView *current_view(int handset) {
     return view;
 }
 
-int open(int handset, std::uint8_t *count) {
+sql::Outcome open(int handset, std::uint8_t *count) {
     LiaCashView *view = current_view(handset);
     if (view == nullptr) {
         if (count != nullptr) *count = 0;
-        return 0;
+        return sql::Outcome::refusal();
     }
     std::memset(view, 0, sizeof *view);  // empty, then in refill mode
     view->u8_Mode = CASH_VIEW_REFILL;
-    if (count == nullptr) return 0;
+    if (count == nullptr) return sql::Outcome::refusal();
     return entry_count_byte(handset, count);
 }
 
-int entry_count_byte(int handset, std::uint8_t *count) {
-    bool ok = false;
-    int n = 0;
-    if (current_view(handset) != nullptr) n = entry_count(handset, ok);
-    if (count != nullptr) *count = ok ? static_cast<std::uint8_t>(n) : 0;  // one byte: modulo 256
-    return ok ? 1 : 0;
+sql::Outcome entry_count_byte(int handset, std::uint8_t *count) {
+    sql::Result<int> n{0, sql::Outcome::refusal()};
+    if (current_view(handset) != nullptr) n = entry_count(handset);
+    if (count != nullptr) *count = static_cast<std::uint8_t>(n.value);  // one byte: modulo 256; 0 on a failure
+    return n.outcome;
 }
 
 int cached_slot(const LiaCashView &view, int position) {
@@ -196,9 +204,9 @@ int cached_slot(const LiaCashView &view, int position) {
     return slot;
 }
 
-int entry_count(int handset, bool &ok) {
+sql::Result<int> entry_count(int handset) {
     const sql::Param params[] = {std::int64_t{handset}};
-    return query_int(kCountOfHandset, params, ok);
+    return query_int(kCountOfHandset, params);
 }
 
 int position_of(int handset, int entry_id) {
@@ -217,7 +225,7 @@ int position_visitor(void *sought, int n_columns, char **values, char **) {
         return 4;
     }
     count_row();
-    if (core::to_int(id) == *static_cast<const int *>(sought)) {
+    if (text::to_int(id) == *static_cast<const int *>(sought)) {
         core::set_callback_byte(IFDB_SQL_WALK_DONE);
         return IFDB_SQL_WALK_DONE;
     }
@@ -237,8 +245,7 @@ int entry_id_at(int handset, int position) {
     }
     start_row_count(0);
     const sql::Param params[] = {std::int64_t{handset}, std::int64_t{position - 1}};
-    bool ok = false;
-    return query_int(kIdAtOffset, params, ok);
+    return query_int(kIdAtOffset, params).value;
 }
 
 // Preparation: picks the view's mode for the coming read and how its slots will be updated.
@@ -336,14 +343,14 @@ void view_complete(LiaCashView &view, ListAccessParam &param, bool succeeded, in
     }
 }
 
-int entry_get(int handset, ListAccessParam &param) {
+sql::Outcome entry_get(int handset, ListAccessParam &param) {
     LiaCashView *view = current_view(handset);
-    if (view == nullptr) return 0;
+    if (view == nullptr) return sql::Outcome::refusal();
     if (param.u8_StartIndex == 0) {  // positions start at 1
         param.u8_EntryNum = 0;
         param.u16_DataLen = 0;
         param.u8_Result = 0;
-        return 0;
+        return sql::Outcome::refusal();
     }
 
     // The window is read first; only a read that packed nothing needs the count, which then
@@ -363,7 +370,7 @@ int entry_get(int handset, ListAccessParam &param) {
     sql::Outcome outcome;
     int returned = 0;
     {
-        sql::Query rows(pdb_mgnt, kWindow.text,
+        sql::Query rows(kWindow.text,
                         {std::int64_t{handset}, std::int64_t{last - from + 1}, std::int64_t{from - 1}});
         EntryRow row{};
         while (rows.next() && entry_row(rows, g_state.u16_RowCounter + 1 >= start, row)) {
@@ -381,38 +388,38 @@ int entry_get(int handset, ListAccessParam &param) {
     const int packed = seen >= start ? seen - start + 1 : 0;
     int count = 0;
     if (packed == 0) {
-        bool counted = false;
-        count = entry_count(handset, counted);
+        sql::Result<int> counted = entry_count(handset);
+        count = counted.value;
         if (count == 0) {
             g_state = saved_state;
             *view = saved_view;
             param.u16_DataLen = saved_length;
             param.u8_EntryNum = 0;
-            return counted ? 1 : 0;
+            return counted.outcome;
         }
     }
     settle_row_counter(returned > 0, packed > 0, outcome.ok(), count, last);
 
     leave_subquery_text(handset);
-    const int result = core::exec_result(outcome);
-    param.u8_Result = static_cast<std::uint8_t>(result);
+    sql::Outcome result = core::exec_result(std::move(outcome));
+    param.u8_Result = static_cast<std::uint8_t>(sql::one_or_zero(result));
     core::reset_callback_byte();  // as the walk's caller clears it after its statement
-    view_complete(*view, param, result == 1, packed);
+    view_complete(*view, param, result.ok(), packed);
     param.u8_EntryNum = static_cast<std::uint8_t>(packed);
     return result;
 }
 
-int letter_search(int handset, ListAccessParam &param) {
+sql::Outcome letter_search(int handset, ListAccessParam &param) {
     LiaCashView *view = current_view(handset);
-    if (view == nullptr) return 0;
+    if (view == nullptr) return sql::Outcome::refusal();
     if (param.u8_FieldId != record::kFieldLastName) {
         diag::error("Wrong field id\n");
-        return 0;
+        return sql::Outcome::refusal();
     }
     param.sz_SearchText[1] = '\0';
     if (param.sz_SearchText[0] == '\0') {
         diag::error("Searched char is empty\n");
-        return 0;
+        return sql::Outcome::refusal();
     }
 
     // The last name's first byte is compared with the letter itself, in upper and lower case
@@ -421,21 +428,21 @@ int letter_search(int handset, ListAccessParam &param) {
     const char upper = ascii_upper(param.sz_SearchText[0]);
     const char lower = (upper >= 'A' && upper <= 'Z') ? static_cast<char>(upper - 'A' + 'a') : upper;
 
-    NumberText value{};
+    std::array<char, text::kNumberText> value{};
     core::TextSlot slot{value.data(), value.size()};
-    const int ok = core::command_exec(kFirstWithInitial,
-                                      {std::int64_t{handset}, std::string_view(&upper, 1), std::string_view(&lower, 1)},
-                                      core::copy_first_column, &slot);
-    if (!ok || value[0] == '\0') {
+    sql::Outcome found = core::command_exec(
+        kFirstWithInitial, {std::int64_t{handset}, std::string_view(&upper, 1), std::string_view(&lower, 1)},
+        core::copy_first_column, &slot);
+    if (!found.ok() || value[0] == '\0') {
         param.u8_EntryNum = 0;
-        return 0;
+        return found.ok() ? sql::Outcome::refusal() : found;
     }
 
     // The full id finds the position; only the position goes into the one-byte fields.
-    const int position = position_of(handset, core::to_int(value.data()));
+    const int position = position_of(handset, text::to_int(value.data()));
     if (position == kNoPosition) {  // the position lookup failed: nothing was found to show
         param.u8_EntryNum = 0;
-        return 0;
+        return sql::Outcome::refusal();
     }
     param.u8_Position = static_cast<std::uint8_t>(position);
     param.u8_EntryId = param.u8_Position;
@@ -446,14 +453,13 @@ int letter_search(int handset, ListAccessParam &param) {
     return entry_get(handset, param);
 }
 
-int total_count(std::uint8_t *total) {
-    std::array<char, 512> statement{};
+sql::Outcome total_count(std::uint8_t *total) {
+    core::StatementText statement{};
     std::snprintf(statement.data(), statement.size(), "SELECT COUNT(ID) AS total FROM %s",
                   core::table_name(IFDB_TABLE_PBOOK));
-    bool ok = false;
-    const int n = core::query_int(statement.data(), ok);
-    if (total != nullptr) *total = static_cast<std::uint8_t>(n);
-    return ok ? 1 : 0;
+    sql::Result<int> n = core::query_int(statement.data());
+    if (total != nullptr) *total = static_cast<std::uint8_t>(n.value);
+    return n.outcome;
 }
 
 void print_current_view() {
@@ -475,17 +481,17 @@ extern "C" {
 
 DECTLIA_API int ifdb_liaPBookOpen(int n_Handset, uint8_t *pu8_Count) {
     const CallLock lock;
-    return pbook::open(n_Handset, pu8_Count);
+    return sql::one_or_zero(pbook::open(n_Handset, pu8_Count));
 }
 
 DECTLIA_API int ifdb_liaPBookEntryNumGet(int n_Handset, uint8_t *pu8_Count) {
     const CallLock lock;
-    return pbook::entry_count_byte(n_Handset, pu8_Count);
+    return sql::one_or_zero(pbook::entry_count_byte(n_Handset, pu8_Count));
 }
 
 DECTLIA_API int ifdb_liaPBookEntryTotalNumGet(uint8_t *pu8_Total) {
     const CallLock lock;
-    return pbook::total_count(pu8_Total);
+    return sql::one_or_zero(pbook::total_count(pu8_Total));
 }
 
 DECTLIA_API LiaCashView *_ifdb_liaCurHSCashViewGet(int n_Handset) {
@@ -530,7 +536,7 @@ DECTLIA_API int _ifdb_CallbackFuncEntryIndexGet(void *pv_Arg, int, char **, char
 
 DECTLIA_API int ifdb_liaPBookEntryGet(int n_Handset, ListAccessParam *param_listaccess) {
     const CallLock lock;
-    return param_listaccess != nullptr ? pbook::entry_get(n_Handset, *param_listaccess) : 0;
+    return param_listaccess != nullptr ? sql::one_or_zero(pbook::entry_get(n_Handset, *param_listaccess)) : 0;
 }
 
 // The host's rows ("SELECT * FROM tbl_pbook ...") hold the entry's columns where its table keeps
@@ -562,7 +568,7 @@ DECTLIA_API int _ifdb_CallbackPBookEntryGet(void *pv_Arg, int n_Columns, char **
         return 4;
     }
     pbook::pack_entry(*param, position,
-                      pbook::EntryRow{core::to_int(column(kEntry.at("ID"))), lname, column(kEntry.at("FNAME")),
+                      pbook::EntryRow{text::to_int(column(kEntry.at("ID"))), lname, column(kEntry.at("FNAME")),
                                       column(kEntry.at("HOME")), column(kEntry.at("OFFICE")),
                                       column(kEntry.at("MOBILE"))});
     return 0;
@@ -570,7 +576,7 @@ DECTLIA_API int _ifdb_CallbackPBookEntryGet(void *pv_Arg, int n_Columns, char **
 
 DECTLIA_API int ifdb_liaPBookEntryBeginningWithLetterSearch(int n_Handset, ListAccessParam *param_listaccess) {
     const CallLock lock;
-    return param_listaccess != nullptr ? pbook::letter_search(n_Handset, *param_listaccess) : 0;
+    return param_listaccess != nullptr ? sql::one_or_zero(pbook::letter_search(n_Handset, *param_listaccess)) : 0;
 }
 
 }  // extern "C"

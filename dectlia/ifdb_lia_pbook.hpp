@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "dectlia.h"
 #include "diag.hpp"
 #include "record.hpp"
+#include "sql.hpp"
 
 namespace dectlia::pbook {
 
@@ -73,22 +75,22 @@ LiaCashView *current_view(int handset);
 // view, position outside the view, or a slot that caches nothing: 0).
 int cached_slot(const LiaCashView &view, int position);
 
-// The entries of a handset (full count, not cut to a byte); `ok` receives the statement result.
-int entry_count(int handset, bool &ok);
+// The entries of a handset (full count, not cut to a byte), as the executor reads them.
+sql::Result<int> entry_count(int handset);
 
 // Opens a handset's phonebook (the body of ifdb_liaPBookOpen): its view emptied, made current
-// and put in refill mode, then its entries counted into `count` as entry_count_byte does; 0
-// without a count byte, and 0 with the byte 0 for a handset outside 1..8.
-int open(int handset, std::uint8_t *count);
+// and put in refill mode, then its entries counted into `count` as entry_count_byte does; a
+// refusal without a count byte, and with the byte 0 for a handset outside 1..8.
+sql::Outcome open(int handset, std::uint8_t *count);
 
 // The count of a handset's entries into a byte (modulo 256; 0 when the count failed or the
 // handset has no view), making its view the current one (the body of ifdb_liaPBookEntryNumGet).
-// 1 when the count was read.
-int entry_count_byte(int handset, std::uint8_t *count);
+// Success when the count was read.
+sql::Outcome entry_count_byte(int handset, std::uint8_t *count);
 
 // All entries of the phonebook into a byte (modulo 256), the body of
-// ifdb_liaPBookEntryTotalNumGet; 1 when they were counted.
-int total_count(std::uint8_t *total);
+// ifdb_liaPBookEntryTotalNumGet; success when they were counted.
+sql::Outcome total_count(std::uint8_t *total);
 
 // Prints the current view's slots, one diagnostic line each (nothing for an empty view).
 void print_current_view();
@@ -141,12 +143,14 @@ constexpr std::uint8_t slot_id(int entry_id) {
     return (entry_id >= 1 && entry_id <= 255) ? static_cast<std::uint8_t>(entry_id) : 0;
 }
 
-// Reads the window of the parameter record for a handset (the body of ifdb_liaPBookEntryGet).
-int entry_get(int handset, ListAccessParam &param);
+// Reads the window of the parameter record for a handset (the body of ifdb_liaPBookEntryGet):
+// the executor's verdict on the read, which u8_Result also gives.
+sql::Outcome entry_get(int handset, ListAccessParam &param);
 
 // Finds the first entry whose last name begins with the record's search letter and reads the
-// seven entries from there (the body of ifdb_liaPBookEntryBeginningWithLetterSearch).
-int letter_search(int handset, ListAccessParam &param);
+// seven entries from there (the body of ifdb_liaPBookEntryBeginningWithLetterSearch): the read's
+// outcome, a refusal when no entry was found.
+sql::Outcome letter_search(int handset, ListAccessParam &param);
 
 // ---- editing: add, update, share (ifdb_lia_pbook_edit.cpp) --------------------------------
 
@@ -168,27 +172,26 @@ private:
     const std::uint8_t *at_;
 };
 
-// The access rights of an entry, read whole, the one lookup of them. Returns the executor's
-// result; with `stop_when_empty` (the share's and the removal's reading) it is 0 also when the
-// stored access rights are empty or NULL (the read stops there, as the first-column copy does),
-// without it (the delete's reference count) an empty or NULL value reads as "". `found` tells
-// whether the entry exists.
-int access_rights_of(int entry_id, std::string &rights, bool &found, bool stop_when_empty);
+// The access rights of an entry, read whole, the one lookup of them: nothing (std::nullopt)
+// when the entry does not exist. The executor's verdict; with `stop_when_empty` (the share's and
+// the removal's reading) a failure also when the stored access rights are empty or NULL (the
+// read stops there, as the first-column copy does), without it (the delete's reference count) an
+// empty or NULL value reads as "".
+sql::Result<std::optional<std::string>> access_rights_of(int entry_id, bool stop_when_empty);
 
-// Writes an entry's access rights back, bound; the executor's result.
-int write_access_rights(int entry_id, std::string_view rights);
+// Writes an entry's access rights back, bound; the executor's verdict.
+sql::Outcome write_access_rights(int entry_id, std::string_view rights);
 
 // Adds the handset digits of `rights` to the entry's access rights (the body of
-// _ifdb_PBookEntryCopy): 1 when they were written back. A `holder` of 1..8 shares only an entry
-// whose access rights still carry that handset's digit (0: any entry).
-int share_entry(int entry_id, const char *rights, int holder = 0);
+// _ifdb_PBookEntryCopy): success when they were written back, a refusal for an entry that does
+// not exist. A `holder` of 1..8 shares only an entry whose access rights still carry that
+// handset's digit (0: any entry).
+sql::Outcome share_entry(int entry_id, const char *rights, int holder = 0);
 
-// The bodies of ifdb_liaPBookEntryAdd and ifdb_liaPBookEntryUpdate.
+// The bodies of ifdb_liaPBookEntryAdd and ifdb_liaPBookEntryUpdate (whose outcome u8_Result
+// gives).
 void entry_add(int handset, ListAccessParam *param);
-int entry_update(int handset, ListAccessParam &param);
-
-// The rows the last insert, update or delete on the connection changed.
-int changed_rows();
+sql::Outcome entry_update(int handset, ListAccessParam &param);
 
 // The insert statement block of an add (the body of _ifdb_PBookEntryInsert), released with
 // free(); nullptr without an entry or memory.
@@ -197,7 +200,7 @@ char *insert_statement(const st_PBookEntryRecord *entry);
 // The bodies of the exported whole-phonebook copy and share.
 void phonebook_copy(int handset, ListAccessParam &param);
 void phonebook_share(int handset, ListAccessParam &param);
-int share_all(int handset, const char *rights);
+sql::Outcome share_all(int handset, const char *rights);
 
 // Stores a row's value at the running row index of a list of LIA_PBOOK_LIST_MAX entries (the
 // exported collecting visitors) and counts the row.
@@ -211,8 +214,8 @@ void store_at_row(void *list, T value) {
 // ---- deleting (ifdb_lia_pbook_delete.cpp) --------------------------------------------------
 
 // The bodies of the exported deletes.
-int entry_delete(int handset, int position);
-int access_right_remove(int handset, int entry_id);
-int phonebook_delete(int handset);
+sql::Outcome entry_delete(int handset, int position);
+sql::Outcome access_right_remove(int handset, int entry_id);
+sql::Outcome phonebook_delete(int handset);
 
 }  // namespace dectlia::pbook

@@ -10,11 +10,13 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "call_lock.hpp"
 #include "ifdb_lia.hpp"
 #include "ifdb_lia_pbook.hpp"
 #include "tables.hpp"
+#include "text.hpp"
 
 namespace dectlia::pbook {
 namespace {
@@ -28,13 +30,13 @@ constexpr auto kEntriesOfHandset =
     tables::select<kHolders, "FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET " " DECTLIA_PBOOK_ORDER_BY>();
 
 // The delete as the diagnostic line shows it, with the id in it.
-std::array<char, 512> shown_delete(int entry_id) {
-    std::array<char, 512> text{};
+core::StatementText shown_delete(int entry_id) {
+    core::StatementText text{};
     std::snprintf(text.data(), text.size(), "DELETE FROM tbl_pbook WHERE ID=%d", entry_id);
     return text;
 }
 
-int delete_entry_row(int entry_id) { return core::command_exec(kDeleteEntry, {std::int64_t{entry_id}}); }
+sql::Outcome delete_entry_row(int entry_id) { return core::command_exec(kDeleteEntry, {std::int64_t{entry_id}}); }
 
 // An entry of the list that a whole-phonebook delete works through.
 struct Collected {
@@ -45,7 +47,7 @@ struct Collected {
 // A row of kEntriesOfHandset.
 int collect_for_delete(void *arg, int n_columns, char **values, char **) {
     static_cast<std::vector<Collected> *>(arg)->push_back(
-        {core::to_int(sql::column_text(n_columns, values, kHolders.at("ID"))),
+        {text::to_int(sql::column_text(n_columns, values, kHolders.at("ID"))),
          std::strlen(sql::column_text(n_columns, values, kHolders.at("ACCRIGHTS"))) > 1});
     count_row();
     return 0;
@@ -53,79 +55,81 @@ int collect_for_delete(void *arg, int n_columns, char **values, char **) {
 
 }  // namespace
 
-int entry_delete(int handset, int position) {
+sql::Outcome entry_delete(int handset, int position) {
     const int entry_id = entry_id_at(handset, position);
     LiaCashView *view = current_view(handset);
-    if (view == nullptr) return 0;
+    if (view == nullptr) return sql::Outcome::refusal();
     if (entry_id == 0) {
         diag::error("No valid entry index is found.\n");
-        return 0;
+        return sql::Outcome::refusal();
     }
     if (entry_id < 0 || entry_id > LIA_PBOOK_MAX_ENTRY_ID) {
         diag::error("Error: Out of the range of phone book number\n");
-        return 0;
+        return sql::Outcome::refusal();
     }
 
     store_reference_count("");
-    std::string rights;
-    bool found = false;
-    if (!access_rights_of(entry_id, rights, found, false)) {
+    sql::Result<std::optional<std::string>> read = access_rights_of(entry_id, false);
+    if (!read.ok()) {
         kModule.say("ERROR: getting access right fails");
-        return 0;
+        return std::move(read.outcome);
     }
-    if (found) store_reference_count(rights.c_str());
+    if (read.value) store_reference_count(read.value->c_str());
     // Deleted since the handset's last read, or no longer in its list (its digit removed by an
     // earlier delete): its view still shows the id, and the row belongs to other handsets.
-    if (!found || rights.find(static_cast<char>('0' + handset)) == std::string::npos) {
+    if (!read.value || read.value->find(static_cast<char>('0' + handset)) == std::string::npos) {
         diag::error("No valid entry index is found.\n");
-        return 0;
+        return sql::Outcome::refusal();
     }
 
-    int result = 0;
-    if (rights.size() <= 1) {
+    sql::Outcome result;
+    if (read.value->size() <= 1) {
         kModule.show("sz_SqlCmd", shown_delete(entry_id).data());
         result = delete_entry_row(entry_id);
-        if (result) kModule.say("Deleted entry from DB", entry_id);
+        if (result.ok()) kModule.say("Deleted entry from DB", entry_id);
     } else {
-        if (!access_right_remove(handset, entry_id)) {
+        result = access_right_remove(handset, entry_id);
+        if (!result.ok()) {
             kModule.say("Error: remove access right");
-            return 0;
+            return result;
         }
         kModule.say("Deleted entry from access right reference counter");
-        result = 1;
     }
     view->u8_Mode = CASH_VIEW_REFILL;
     return result;
 }
 
-int access_right_remove(int handset, int entry_id) {
-    std::string rights;
-    bool found = false;
-    if (!access_rights_of(entry_id, rights, found, true) || !found) return 0;
+sql::Outcome access_right_remove(int handset, int entry_id) {
+    sql::Result<std::optional<std::string>> read = access_rights_of(entry_id, true);
+    if (!read.outcome.sound()) return sql::as_failure(std::move(read.outcome));
+    if (!read.value) return sql::Outcome::refusal();
+    std::string &rights = *read.value;
     const std::string digit = std::to_string(handset);
     if (const std::size_t at = rights.find(digit); at != std::string::npos) rights.erase(at, digit.size());
     return write_access_rights(entry_id, rights);
 }
 
-int phonebook_delete(int handset) {
+sql::Outcome phonebook_delete(int handset) {
     LiaCashView *view = current_view(handset);
-    if (view == nullptr) return 0;
+    if (view == nullptr) return sql::Outcome::refusal();
     start_row_count(0);
-    if (pdb_mgnt == nullptr) return 0;
+    if (!sql::connected()) return sql::Outcome::code(SQLITE_MISUSE);
 
     // One transaction: when the database fails under a step, nothing of the delete is kept.
-    sql::Transaction transaction(pdb_mgnt);
-    if (!core::began(transaction)) return 0;
+    sql::Transaction transaction;
+    if (!core::began(transaction)) return transaction.failure();
     std::vector<Collected> entries;
-    int result = core::command_exec(kEntriesOfHandset.text, {std::int64_t{handset}}, collect_for_delete, &entries);
-    if (!transaction.held()) return 0;
+    sql::Outcome result =
+        core::command_exec(kEntriesOfHandset.text, {std::int64_t{handset}}, collect_for_delete, &entries);
+    if (!transaction.held_after(result)) return sql::as_failure(std::move(result));
     if (entries.empty()) return result;
 
     for (const Collected &entry : entries) {
         result = entry.shared ? access_right_remove(handset, entry.id) : delete_entry_row(entry.id);
-        if (!transaction.held()) return 0;
+        if (!transaction.held_after(result)) return sql::as_failure(std::move(result));
     }
-    if (transaction.commit() != SQLITE_OK) return core::transaction_failed(transaction);
+    sql::Outcome committed = core::commit(transaction);
+    if (!committed.ok()) return committed;
     view->u8_Start = 0;
     view->u8_End = 0;
     return result;
@@ -139,7 +143,7 @@ extern "C" {
 
 DECTLIA_API int ifdb_liaPBookEntryDelete(int n_Handset, int n_Position) {
     const CallLock lock;
-    return pbook::entry_delete(n_Handset, n_Position);
+    return sql::one_or_zero(pbook::entry_delete(n_Handset, n_Position));
 }
 
 DECTLIA_API int _ifdb_CallbackAccRightCounterUpdate(void *, int n_Columns, char **ppsz_Values, char **) {
@@ -150,12 +154,12 @@ DECTLIA_API int _ifdb_CallbackAccRightCounterUpdate(void *, int n_Columns, char 
 
 DECTLIA_API int _ifdb_liaAccessRightRemove(int n_Handset, int n_EntryId) {
     const CallLock lock;
-    return pbook::access_right_remove(n_Handset, n_EntryId);
+    return sql::one_or_zero(pbook::access_right_remove(n_Handset, n_EntryId));
 }
 
 DECTLIA_API int ifdb_liaPBookDelete(int n_Handset) {
     const CallLock lock;
-    return pbook::phonebook_delete(n_Handset);
+    return sql::one_or_zero(pbook::phonebook_delete(n_Handset));
 }
 
 // The host's rows ("SELECT * FROM tbl_pbook ...") hold ID and ACCRIGHTS where its table keeps
@@ -172,7 +176,7 @@ DECTLIA_API int _ifdb_CallbackPbookDelete(void *pv_List, int n_Columns, char **p
     auto column = [&](int place) {
         return sql::column_text(n_Columns, ppsz_Values, at[static_cast<std::size_t>(place)]);
     };
-    const uint8_t id = pbook::slot_id(core::to_int(column(kHolders.at("ID"))));
+    const uint8_t id = pbook::slot_id(text::to_int(column(kHolders.at("ID"))));
     const bool shared = std::strlen(column(kHolders.at("ACCRIGHTS"))) > 1;
     pbook::store_at_row(pv_List, static_cast<uint16_t>(id << 8 | (shared ? 1 : 0)));
     return 0;

@@ -17,10 +17,12 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 #include "call_lock.hpp"
 #include "ifdb_lia.hpp"
 #include "ifdb_lia_pbook.hpp"
+#include "text.hpp"
 
 namespace dectlia::pbook {
 namespace {
@@ -35,7 +37,7 @@ constexpr bool is_handset_digit(char c) { return c >= '1' && c <= '8'; }
 // that begins with the statement text (so that the block's address is the text's) and carries
 // the values the text's parameters take.
 struct InsertBlock {
-    char text[512];
+    char text[core::kStatementSize];
     st_PBookEntryRecord entry;
     char held[kHandsets * kViewSlots * 4 + 2];  // ",id,id,...,": the ids the cash views show
 };
@@ -67,15 +69,17 @@ void held_ids(std::span<char> out) {
     core::copy_bounded(out, ids);
 }
 
-// Runs an insert statement of _ifdb_PBookEntryInsert: 1 when it inserted the entry.
-int run_insert(const char *text) {
+// Runs an insert statement of _ifdb_PBookEntryInsert: success when it inserted the entry, a
+// refusal when every id it may take is taken.
+sql::Outcome run_insert(const char *text) {
     const auto *block = reinterpret_cast<const InsertBlock *>(text);
     const st_PBookEntryRecord &e = block->entry;
-    const int ok = core::command_exec(
+    sql::Outcome inserted = core::command_exec(
         block->text, {field_text(e.sz_LastName), field_text(e.sz_FirstName), field_text(e.sz_Home),
-                         field_text(e.sz_Office), field_text(e.sz_Mobile), field_text(e.sz_AccessRights),
-                         std::string_view(block->held)});
-    return ok && changed_rows() == 1 ? 1 : 0;
+                      field_text(e.sz_Office), field_text(e.sz_Mobile), field_text(e.sz_AccessRights),
+                      std::string_view(block->held)});
+    if (inserted.ok() && sql::changes() != 1) return sql::Outcome::refusal();
+    return inserted;
 }
 
 struct FreeBlock {
@@ -153,8 +157,6 @@ void RequestReader::skip() noexcept {
     at_ += 1 + record::read_text(at_ + 1, none, 0);
 }
 
-int changed_rows() { return pdb_mgnt != nullptr ? sqlite3_changes(pdb_mgnt) : 0; }
-
 char *insert_statement(const st_PBookEntryRecord *entry) {
     if (entry == nullptr) return nullptr;
     auto *block = static_cast<InsertBlock *>(std::calloc(1, sizeof(InsertBlock)));
@@ -165,32 +167,32 @@ char *insert_statement(const st_PBookEntryRecord *entry) {
     return block->text;
 }
 
-int access_rights_of(int entry_id, std::string &rights, bool &found, bool stop_when_empty) {
+sql::Result<std::optional<std::string>> access_rights_of(int entry_id, bool stop_when_empty) {
     // The id is bound, so that one kept statement serves every entry of a whole-phonebook share
     // or delete.
-    rights.clear();
+    std::string rights;
     RightsRead read{&rights, stop_when_empty};
-    const int ok = core::command_exec("SELECT ACCRIGHTS FROM tbl_pbook WHERE ID=?1", {std::int64_t{entry_id}},
-                                      read_rights, &read);
-    found = read.found;
-    return ok;
+    sql::Outcome ran = core::command_exec("SELECT ACCRIGHTS FROM tbl_pbook WHERE ID=?1", {std::int64_t{entry_id}},
+                                          read_rights, &read);
+    if (!ran.ok() || !read.found) return {std::nullopt, std::move(ran)};
+    return {std::move(rights), std::move(ran)};
 }
 
-int write_access_rights(int entry_id, std::string_view rights) {
+sql::Outcome write_access_rights(int entry_id, std::string_view rights) {
     return core::command_exec("UPDATE tbl_pbook SET ACCRIGHTS = ?1 WHERE ID=?2", {rights, std::int64_t{entry_id}});
 }
 
-int share_entry(int entry_id, const char *rights, int holder) {
-    std::string stored;
-    bool found = false;
-    if (!access_rights_of(entry_id, stored, found, true)) return 0;
-    if (!found) {
+sql::Outcome share_entry(int entry_id, const char *rights, int holder) {
+    sql::Result<std::optional<std::string>> read = access_rights_of(entry_id, true);
+    if (!read.outcome.sound()) return sql::as_failure(std::move(read.outcome));
+    if (!read.value) {
         kModule.say("Error: access right is empty");
-        return 0;
+        return sql::Outcome::refusal();
     }
+    std::string &stored = *read.value;
     if (holder != 0 && stored.find(static_cast<char>('0' + holder)) == std::string::npos) {
         diag::error("No valid entry index is found.\n");
-        return 0;
+        return sql::Outcome::refusal();
     }
     // Room for eight digits, as in the 9-byte text of a share; longer stored texts stay whole.
     stored.resize(std::max<std::size_t>(stored.size(), 8), '\0');
@@ -216,8 +218,8 @@ void entry_add(int handset, ListAccessParam *param) {
         if (!insert) {
             diag::trace("Can't add phonebookentry, psz_Cmd == NULL");
         } else {
-            param->u8_Result = static_cast<std::uint8_t>(run_insert(insert.get()));
-            const int entry_id = core::last_insert_id(IFDB_TABLE_PBOOK);
+            param->u8_Result = static_cast<std::uint8_t>(sql::one_or_zero(run_insert(insert.get())));
+            const int entry_id = core::last_insert_id(IFDB_TABLE_PBOOK).value;
             param->u8_EntryId = static_cast<std::uint8_t>(entry_id);
             entry_count_byte(handset, &param->u8_EntryNum);
             param->u8_Position = static_cast<std::uint8_t>(position_of(handset, entry_id));
@@ -226,14 +228,13 @@ void entry_add(int handset, ListAccessParam *param) {
     if (view != nullptr) view->u8_Mode = CASH_VIEW_REFILL;
 }
 
-int entry_update(int handset, ListAccessParam &param) {
-    if (current_view(handset) == nullptr) return 0;
-    bool counted = false;
-    const int count = entry_count(handset, counted);
-    param.u8_EntryNum = static_cast<std::uint8_t>(count);
-    if (count == 0) {
+sql::Outcome entry_update(int handset, ListAccessParam &param) {
+    if (current_view(handset) == nullptr) return sql::Outcome::refusal();
+    sql::Result<int> count = entry_count(handset);
+    param.u8_EntryNum = static_cast<std::uint8_t>(count.value);
+    if (count.value == 0) {
         kModule.say("Entry number is 0. Cannot update");
-        return 0;
+        return count.ok() ? sql::Outcome::refusal() : std::move(count.outcome);
     }
 
     std::array<FieldText, 8> values{};
@@ -245,14 +246,14 @@ int entry_update(int handset, ListAccessParam &param) {
             kModule.show("ppsz_DataString[PB_ACCESS_RIGHT]", rights.data());
             const int entry_id = entry_id_at(handset, param.u8_Position);
             param.u8_EntryId = static_cast<std::uint8_t>(entry_id);
-            int shared = 0;
+            sql::Outcome shared = sql::Outcome::refusal();
             // The handset shares only an entry still in its list: a view not read since a
             // delete of that entry shows an id that now belongs to other handsets alone.
             if (entry_id != 0)
                 shared = share_entry(entry_id, rights.data(), handset);
             else
                 kModule.say("Error: access right is empty");  // no entry at the position
-            param.u8_Result = static_cast<std::uint8_t>(shared);
+            param.u8_Result = static_cast<std::uint8_t>(sql::one_or_zero(shared));
             return shared;
         }
         const int index = update_index(request.id());
@@ -268,7 +269,7 @@ int entry_update(int handset, ListAccessParam &param) {
     param.u8_EntryId = static_cast<std::uint8_t>(entry_id);
     if (std::find(given.begin(), given.end(), true) == given.end() || entry_id == 0) {
         param.u8_Result = 0;
-        return 0;
+        return sql::Outcome::refusal();
     }
 
     // Columns in the order LNAME, FNAME, HOME, OFFICE, MOBILE; the id is the last parameter.
@@ -289,11 +290,13 @@ int entry_update(int handset, ListAccessParam &param) {
     params[n++] = static_cast<std::int64_t>(entry_id);
     const char digit = static_cast<char>('0' + handset);
     params[n++] = std::string_view(&digit, 1);
-    const bool ran = core::command_exec(statement, sql::Params(params.data(), n), nullptr, nullptr) == 1;
-    const bool updated = ran && changed_rows() == 1;
-    if (ran && !updated) diag::error("No valid entry index is found.\n");
-    param.u8_Result = updated ? 1 : 0;
-    return param.u8_Result;
+    sql::Outcome ran = core::command_exec(statement, sql::Params(params.data(), n), nullptr, nullptr);
+    if (ran.ok() && sql::changes() != 1) {
+        diag::error("No valid entry index is found.\n");
+        ran = sql::Outcome::refusal();
+    }
+    param.u8_Result = static_cast<std::uint8_t>(sql::one_or_zero(ran));
+    return ran;
 }
 
 namespace {
@@ -301,41 +304,55 @@ namespace {
 constexpr const char *kIdsOfHandset = "SELECT ID FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET;
 
 int collect_id(void *arg, int n_columns, char **values, char **) {
-    static_cast<std::vector<int> *>(arg)->push_back(core::to_int(sql::column_text(n_columns, values, 0)));
+    static_cast<std::vector<int> *>(arg)->push_back(text::to_int(sql::column_text(n_columns, values, 0)));
     count_row();
     return 0;
 }
 
 // The ids of every entry of a handset's list, whole, in the order the database returns them;
-// the executor's result.
-int collect_ids(int handset, std::vector<int> &ids) {
+// the executor's verdict.
+sql::Outcome collect_ids(int handset, std::vector<int> &ids) {
     start_row_count(0);
     return core::command_exec(kIdsOfHandset, {std::int64_t{handset}}, collect_id, &ids);
 }
+
+// What a whole-phonebook share did: whether its shares were kept, the executor's verdict on the
+// query of the list's ids, and how many entries that query found.
+struct ListShare {
+    sql::Outcome kept = sql::Outcome::code(SQLITE_MISUSE);
+    sql::Outcome ids = sql::Outcome::code(SQLITE_MISUSE);
+    std::size_t entries = 0;
+};
 
 // Shares every entry of a handset's list with the handsets of `rights`, as one transaction:
 // the body of the whole-phonebook copy and share. The ids come from the table, not by position
 // through the cash view: a view not read since an add, an update or a delete shows positions
 // that have moved. The shares' own results are not kept; a refused share leaves the others
 // done, a failure of the database under any step undoes them all (the rest is not tried).
-// True when the shares were kept; `collected` receives the id query's result and `entries` the
-// number of entries.
-bool share_list(int handset, const char *rights, int &collected, std::size_t &entries) {
-    collected = 0;
-    entries = 0;
-    if (pdb_mgnt == nullptr) return false;
-    sql::Transaction transaction(pdb_mgnt);
-    if (!core::began(transaction)) return false;
-    std::vector<int> ids;
-    collected = collect_ids(handset, ids);
-    entries = ids.size();
-    if (!transaction.held()) return false;
-    for (const int entry_id : ids) {
-        share_entry(entry_id, rights);
-        if (!transaction.held()) return false;
+ListShare share_list(int handset, const char *rights) {
+    ListShare share;
+    if (!sql::connected()) return share;
+    sql::Transaction transaction;
+    if (!core::began(transaction)) {
+        share.kept = transaction.failure();
+        return share;
     }
-    if (transaction.commit() != SQLITE_OK) return core::transaction_failed(transaction);
-    return true;
+    std::vector<int> ids;
+    share.ids = collect_ids(handset, ids);
+    share.entries = ids.size();
+    if (!transaction.held_after(share.ids)) {
+        share.kept = sql::as_failure(share.ids);
+        return share;
+    }
+    for (const int entry_id : ids) {
+        sql::Outcome shared = share_entry(entry_id, rights);
+        if (!transaction.held_after(shared)) {
+            share.kept = sql::as_failure(std::move(shared));
+            return share;
+        }
+    }
+    share.kept = core::commit(transaction);
+    return share;
 }
 
 }  // namespace
@@ -351,25 +368,21 @@ void phonebook_copy(int handset, ListAccessParam &param) {
     }
     // The result is the id query's (the shares' own results are not reported); a copy that
     // was undone reports 0.
-    int collected = 0;
-    std::size_t entries = 0;
-    const bool kept = share_list(handset, rights.data(), collected, entries);
-    param.u8_EntryNum = static_cast<std::uint8_t>(entries);
-    param.u8_Result = kept ? static_cast<std::uint8_t>(collected) : 0;
+    const ListShare share = share_list(handset, rights.data());
+    param.u8_EntryNum = static_cast<std::uint8_t>(share.entries);
+    param.u8_Result = static_cast<std::uint8_t>(share.kept.ok() ? sql::one_or_zero(share.ids) : 0);
 }
 
-int share_all(int handset, const char *rights) {
+sql::Outcome share_all(int handset, const char *rights) {
     current_view(handset);
-    int collected = 0;
-    std::size_t entries = 0;
-    return share_list(handset, rights, collected, entries) ? 1 : 0;
+    return share_list(handset, rights).kept;
 }
 
 void phonebook_share(int handset, ListAccessParam &param) {
     if (current_view(handset) == nullptr) return;
     // Every field 46 shares inside this one transaction; the first share that the database
     // fails under ends the request, and nothing of it is kept.
-    sql::Transaction transaction(pdb_mgnt);
+    sql::Transaction transaction;
     bool shared = false;
     for (RequestReader request(param.pu8_Data); request.id() != 0;) {
         if (request.id() != record::kFieldShareAll) {
@@ -383,14 +396,11 @@ void phonebook_share(int handset, ListAccessParam &param) {
             param.u8_Result = 0;
             return;
         }
-        param.u8_Result = static_cast<std::uint8_t>(share_all(handset, rights.data()));
+        param.u8_Result = static_cast<std::uint8_t>(sql::one_or_zero(share_all(handset, rights.data())));
         entry_count_byte(handset, &param.u8_EntryNum);
         if (param.u8_Result == 0) return;
     }
-    if (transaction.active() && transaction.commit() != SQLITE_OK) {
-        core::transaction_failed(transaction);
-        if (shared) param.u8_Result = 0;
-    }
+    if (transaction.active() && !core::commit(transaction).ok() && shared) param.u8_Result = 0;
 }
 
 }  // namespace dectlia::pbook
@@ -411,12 +421,12 @@ DECTLIA_API char *_ifdb_PBookEntryInsert(const st_PBookEntryRecord *pst_Entry) {
 
 DECTLIA_API int ifdb_liaPBookEntryUpdate(int n_Handset, ListAccessParam *param_listaccess) {
     const CallLock lock;
-    return param_listaccess != nullptr ? pbook::entry_update(n_Handset, *param_listaccess) : 0;
+    return param_listaccess != nullptr ? sql::one_or_zero(pbook::entry_update(n_Handset, *param_listaccess)) : 0;
 }
 
 DECTLIA_API int _ifdb_PBookEntryCopy(int, const char *psz_AccRights, int n_EntryId) {
     const CallLock lock;
-    return pbook::share_entry(n_EntryId, psz_AccRights, 0);
+    return sql::one_or_zero(pbook::share_entry(n_EntryId, psz_AccRights, 0));
 }
 
 DECTLIA_API int _ifdb_StringMerge(char *psz_Target, const char *psz_Source, int n_Size) {
@@ -430,7 +440,7 @@ DECTLIA_API void ifdb_liaPBookCopy(int n_Handset, ListAccessParam *param_listacc
 
 DECTLIA_API int _ifdb_CallbackFuncEntryIdsGet(void *pv_List, int n_Columns, char **ppsz_Values, char **) {
     const CallLock lock;
-    pbook::store_at_row(pv_List, pbook::slot_id(core::to_int(sql::column_text(n_Columns, ppsz_Values, 0))));
+    pbook::store_at_row(pv_List, pbook::slot_id(text::to_int(sql::column_text(n_Columns, ppsz_Values, 0))));
     return 0;
 }
 
@@ -441,7 +451,7 @@ DECTLIA_API void ifdb_liaPBookUpdate(int n_Handset, ListAccessParam *param_lista
 
 DECTLIA_API int _ifdb_PBookAccessRightUpdate(int n_Handset, const char *psz_AccRights) {
     const CallLock lock;
-    return pbook::share_all(n_Handset, psz_AccRights);
+    return sql::one_or_zero(pbook::share_all(n_Handset, psz_AccRights));
 }
 
 }  // extern "C"

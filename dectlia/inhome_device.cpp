@@ -30,13 +30,11 @@ constexpr int kId = kEntry.at("ID"), kCallCode = kEntry.at("CALLCODE"), kKind = 
               kName = kEntry.at("NAME"), kCamera = kEntry.at("CAMERA");
 
 // Buffers the value callback fills, by the name of the column it copies (maximum + 1 bytes;
-// NAME: kNameBuffer).
+// NAME: record::kNameBuffer).
 inline constexpr std::size_t kLnameBuffer = 24;
 inline constexpr std::size_t kPwdBuffer = 24;
 inline constexpr std::size_t kOtherBuffer = 3;
 
-// Room for any integer key as decimal text, for the last-door lookup.
-inline constexpr std::size_t kIdBuffer = 24;
 
 namespace stmt {
 inline constexpr const char *kCountScreen = "select ID from tbl_inhomedev WHERE SCOPESCREEN=\"yes\"";
@@ -81,22 +79,25 @@ inline constexpr const char *kDoorName = "select NAME from tbl_inhomedev where E
 inline constexpr auto kDoorDevices = tables::select<kDoor, "from tbl_inhomedev where KINDOF=\"DOOR\"  AND NOT EXT "
                                                            "LIKE \"f3_%\" AND SCOPESCREEN=\"yes\" ORDER BY ID ASC">();
 
-// The default installation. The rows name their columns, so that they land in them in a table
-// of any column order or with columns of its own; SCOPESCREEN and APPSCREEN hold the same value
-// in every row.
-#define DECTLIA_INHOME_DEFAULT "INSERT INTO tbl_inhomedev(ID,EXT,KINDOF,NAME,CALLCODE,SCOPESCREEN,APPSCREEN,CAMERA) "
+// The default installation. The rows name their columns, every column of the table in the order
+// of its description (schema/mgnt.hpp), which their values follow, so that they land in them in a
+// table of any column order or with columns of its own; SCOPESCREEN and APPSCREEN hold the same
+// value in every row.
+template <tables::Literal Values>
+constexpr const char *device() {
+    return tables::insert_every<schema::kInhomedev, Values>().data();
+}
 inline constexpr const char *kReset[] = {
     "DELETE FROM tbl_inhomedev",
-    DECTLIA_INHOME_DEFAULT "VALUES(NULL,\"f33\",\"DOOR\",\"Eingangstür (v)\",\"d1\",\"yes\",\"yes\",\"yes\")",
-    DECTLIA_INHOME_DEFAULT "VALUES(NULL,\"f34\",\"DOOR\",\"Eingangstür (a)\",\"d2\",\"yes\",\"yes\",\"no\")",
-    DECTLIA_INHOME_DEFAULT "VALUES(NULL,\"f35\",\"PHONE\",\"Intern\",\"d3\",\"no\",\"no\",\"no\");",
-    DECTLIA_INHOME_DEFAULT "VALUES(NULL,\"f36\",\"STOREY\",\"Etagenruf\",\"d4\",\"yes\",\"yes\",\"no\");",
-    DECTLIA_INHOME_DEFAULT "VALUES(NULL,\"f37\",\"DREL\",\"Türöffner\",\"dr\",\"yes\",\"yes\",\"no\");",
-    DECTLIA_INHOME_DEFAULT "VALUES(NULL,\"f38\",\"LDOOR\",\"Türöffner\",\"**302\",\"no\",\"no\",\"no\");",
-    DECTLIA_INHOME_DEFAULT "VALUES(NULL,\"f1\",\"LIGHT\",\"Licht\",\"**301\",\"yes\",\"yes\",\"no\");",
-    DECTLIA_INHOME_DEFAULT "VALUES(NULL,\"f2\",\"LASTDOOR\",\"Letzte Tür\",\"**302\",\"yes\",\"yes\",\"no\");",
+    device<"VALUES(NULL,\"f33\",\"DOOR\",\"Eingangstür (v)\",\"d1\",\"yes\",\"yes\",\"yes\")">(),
+    device<"VALUES(NULL,\"f34\",\"DOOR\",\"Eingangstür (a)\",\"d2\",\"yes\",\"yes\",\"no\")">(),
+    device<"VALUES(NULL,\"f35\",\"PHONE\",\"Intern\",\"d3\",\"no\",\"no\",\"no\");">(),
+    device<"VALUES(NULL,\"f36\",\"STOREY\",\"Etagenruf\",\"d4\",\"yes\",\"yes\",\"no\");">(),
+    device<"VALUES(NULL,\"f37\",\"DREL\",\"Türöffner\",\"dr\",\"yes\",\"yes\",\"no\");">(),
+    device<"VALUES(NULL,\"f38\",\"LDOOR\",\"Türöffner\",\"**302\",\"no\",\"no\",\"no\");">(),
+    device<"VALUES(NULL,\"f1\",\"LIGHT\",\"Licht\",\"**301\",\"yes\",\"yes\",\"no\");">(),
+    device<"VALUES(NULL,\"f2\",\"LASTDOOR\",\"Letzte Tür\",\"**302\",\"yes\",\"yes\",\"no\");">(),
 };
-#undef DECTLIA_INHOME_DEFAULT
 }  // namespace stmt
 
 // Name given to a door call from an unknown extension that begins with 0x1E (UTF-8).
@@ -124,7 +125,7 @@ int container_visitor(void *arg, int n, char **values, char **) {
     auto &container = *static_cast<st_InhomeDevContainer *>(arg);
     if (container.n_Count < 0 || container.n_Count >= IFDB_CONTAINER_ENTRIES) return 0;
     st_InhomeDevEntry &entry = container.st_Entry[container.n_Count];
-    entry.n_Id = core::to_int(column_text(n, values, kId));
+    entry.n_Id = text::to_int(column_text(n, values, kId));
     core::copy_bounded(entry.sz_CallCode, column_text(n, values, kCallCode));
     core::copy_bounded(entry.sz_Kind, column_text(n, values, kKind));
     entry.u8_Camera = std::strcmp(column_text(n, values, kCamera), "yes") == 0 ? 1 : 0;
@@ -137,7 +138,7 @@ int container_visitor(void *arg, int n, char **values, char **) {
 
 st_InhomeDevContainer app_list(tables::Select<kEntry> statement) {
     st_InhomeDevContainer container{};
-    sql::run(pdb_mgnt, statement.text, {}, container_visitor, &container);
+    sql::run(statement.text, {}, container_visitor, &container);
     return container;
 }
 
@@ -177,14 +178,14 @@ int copy_value(char *buffer, std::size_t size, int n, char **values, char **name
 std::size_t value_buffer_size(const char *column_name) {
     if (column_name == nullptr) return kOtherBuffer;
     if (std::strcmp(column_name, "LNAME") == 0) return kLnameBuffer;
-    if (std::strcmp(column_name, "NAME") == 0) return kNameBuffer;
+    if (std::strcmp(column_name, "NAME") == 0) return record::kNameBuffer;
     if (strcasecmp(column_name, "PWD") == 0) return kPwdBuffer;
     return kOtherBuffer;
 }
 
 // The value callback with room for an integer key of any length.
 int id_value(void *arg, int n, char **values, char **names) {
-    return copy_value(static_cast<char *>(arg), kIdBuffer, n, values, names);
+    return copy_value(static_cast<char *>(arg), text::kNumberText, n, values, names);
 }
 
 // The value callback: the column's name sets the copy's maximum.
@@ -201,16 +202,16 @@ int door_long(void *cursor, int n, char **values, char **names) {
     return door_device(cursor, n, values, names, record::kDoorNameLong);
 }
 
-int search_door_name(const char *ext, char *name) {
+sql::Outcome search_door_name(const char *ext, char *name) {
     name[0] = '\0';
-    const int rc = sql::run(pdb_mgnt, stmt::kDoorName, {sql::text(ext)}, value_visitor, name).rc;
+    sql::Outcome found = sql::run(stmt::kDoorName, {sql::text(ext)}, value_visitor, name);
     if (name[0] == '\0') {
         if (ext != nullptr && ext[0] == 0x1E)
-            core::copy_bounded(std::span<char>(name, kNameBuffer), kFallbackDoorName);
+            core::copy_bounded(std::span<char>(name, record::kNameBuffer), kFallbackDoorName);
         const int len = static_cast<int>(std::strlen(name));
         if (text::has_latin_lead(name, len)) text::utf8_to_latin9(name, name, static_cast<unsigned int>(len));
     }
-    return rc;
+    return found;
 }
 
 }  // namespace dectlia::inhome_device
@@ -285,9 +286,9 @@ DECTLIA_API int ifdb_inhomedevReadByExt(const char *psz_Ext, st_InhomeDevContain
         diag::trace("pst_Container = NULL!\n");
         return 0;
     }
-    const int rc = sql::run(pdb_mgnt, stmt::kByExt.text, {sql::text(psz_Ext)}, container_visitor, pst_Container).rc;
-    if (rc != SQLITE_OK) {
-        diag::trace("sqlite3 error:%d\n", rc);
+    const sql::Outcome read = sql::run(stmt::kByExt.text, {sql::text(psz_Ext)}, container_visitor, pst_Container);
+    if (!read.ok()) {
+        diag::trace("sqlite3 error:%d\n", read.rc);
         return 0;
     }
     return pst_Container->n_Count < 0 ? 0 : pst_Container->n_Count;  // a count below 0 means nothing
@@ -297,15 +298,15 @@ DECTLIA_API int ifdb_inhomedevReadByExt(const char *psz_Ext, st_InhomeDevContain
 // found as well; several last doors give the last one delivered.
 DECTLIA_API int ifdb_liaLastDoorGet(void) {
     const CallLock lock;
-    char value[kIdBuffer] = {};
-    if (sql::run(pdb_mgnt, stmt::kLastDoor, {}, id_value, value).rc != SQLITE_OK) return 0;
+    char value[text::kNumberText] = {};
+    if (!sql::run(stmt::kLastDoor, {}, id_value, value).ok()) return 0;
     if (value[0] == '\0') return 0;
-    return core::to_int(value);
+    return text::to_int(value);
 }
 
 DECTLIA_API int ifdb_liaSearchDoorname(const char *psz_Ext, char *psz_Name) {
     const CallLock lock;
-    return inhome_device::search_door_name(psz_Ext, psz_Name);
+    return inhome_device::search_door_name(psz_Ext, psz_Name).rc;
 }
 
 DECTLIA_API void ifdb_liaInhomeDoorDevRead(uint8_t *pu8_Buffer, int, int *pn_Count) {
@@ -319,7 +320,7 @@ DECTLIA_API void ifdb_liaInhomeDoorDevRead(uint8_t *pu8_Buffer, int, int *pn_Cou
 // there was, never one without devices; a default row that is refused is left out.
 DECTLIA_API void ifdb_liaResetInhomeDevicelist(void) {
     const CallLock lock;
-    sql::run_all(pdb_mgnt, stmt::kReset, list_read::noop_visitor, nullptr);
+    sql::run_all(stmt::kReset, list_read::noop_visitor, nullptr);
 }
 
 DECTLIA_API int _ifdb_CallbackFuncInhomeDevGet(void *pv_Cursor, int n_Columns, char **ppsz_Values,

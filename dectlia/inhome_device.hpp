@@ -5,15 +5,15 @@
 
 #include <cstddef>
 
+#include "sql.hpp"
+
 namespace dectlia::inhome_device {
 
-// Size of the name buffer of search_door_name.
-inline constexpr std::size_t kNameBuffer = 30;
-
-// Copies the NAME of the device with the extension into `name` (kNameBuffer bytes), emptied
-// first; without one, an extension that begins with 0x1E gives "Eingangstür (v)", converted to
-// Latin-9 (a found name is copied as stored). Returns SQLite's result; prints nothing.
-int search_door_name(const char *ext, char *name);
+// Copies the NAME of the device with the extension into `name` (record::kNameBuffer bytes,
+// IFDB_CLIST_NAME_BUFFER), emptied first; without one, an extension that begins with 0x1E gives
+// "Eingangstür (v)", converted to Latin-9 (a found name is copied as stored). Returns the
+// lookup's outcome; prints nothing.
+sql::Outcome search_door_name(const char *ext, char *name);
 
 // Row visitor that copies the first column into the buffer behind `buffer`, at most as many
 // bytes as the column's name allows (LNAME 23, NAME 29, PWD 23, any other 2) and a zero; a

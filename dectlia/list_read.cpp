@@ -1,11 +1,8 @@
 // list_read.cpp - the helpers the window reads share: the small row visitors, the walk of
-// in-home rows as internal names records, the handset name writer and the row counter.
+// in-home rows as internal names records, the date of field 2 and the row counter.
 #include "list_read.hpp"
 
-#include <array>
-#include <cstring>
-#include <span>
-#include <string>
+#include <ctime>
 
 #include "ifdb_lia.hpp"
 #include "sql.hpp"
@@ -16,19 +13,19 @@ namespace dectlia::list_read {
 int noop_visitor(void *, int, char **, char **) { return 0; }
 
 int count_reader(void *arg, int n, char **values, char **) {
-    *static_cast<int *>(arg) = core::to_int(sql::column_text(n, values, 0));
+    *static_cast<int *>(arg) = text::to_int(sql::column_text(n, values, 0));
     return 0;
 }
 
-int read_inhome_rows(tables::Select<tables::inhome::kListed> statement, ifdb_ReadCursor &cursor) {
+sql::Outcome read_inhome_rows(tables::Select<tables::inhome::kListed> statement, ifdb_ReadCursor &cursor) {
     constexpr int kName = tables::inhome::kListed.at("NAME"), kCallCode = tables::inhome::kListed.at("CALLCODE");
-    sql::Query rows(pdb_mgnt, statement.text);
+    sql::Query rows(statement.text);
     while (rows.next()) {
         if (in_window(cursor)) {
             const char *name = rows.text(kName);
             const char *call_code = rows.text(kCallCode);
             if (!rows.ok()) break;  // a text SQLite could not give: no record from part of a row
-            add_handset_name(cursor, name, record::kFieldName);
+            add_name(cursor, name, record::kFieldName, text::Conversion::Latin9);
             add_bounded(cursor, call_code, record::kFieldIdentifier);
             add(cursor, "9", record::kFieldType);
             add(cursor, "", record::kFieldEntry);
@@ -37,27 +34,29 @@ int read_inhome_rows(tables::Select<tables::inhome::kListed> statement, ifdb_Rea
         }
         ++cursor.n_Index;
     }
-    return rows.rc();
+    return rows.outcome();
 }
 
-void add_handset_name(ifdb_ReadCursor &cursor, const char *name, std::uint8_t id) {
-    // The conversion takes the whole name, in a zero-filled area of at least width + 1 bytes as
-    // the fitting expects: on the stack for any real name, on the heap for an outsized one.
-    std::array<char, 256> fixed{};
-    std::string outsized;
-    const std::size_t length = std::strlen(name);
-    std::span<char> area(fixed);
-    if (length >= fixed.size()) {
-        outsized.assign(length + 1, '\0');
-        area = std::span<char>(outsized);
+bool format_date(std::int64_t seconds, Seconds given, std::span<char, kDateText> out) noexcept {
+    const std::time_t when = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (localtime_r(&when, &local) == nullptr) return false;
+    // The year within its century, 0..99 also before the year 0, as %y gives it (tm_year counts
+    // from 1900, and takes no sum with it that could overflow).
+    const int year = (local.tm_year % 100 + 100) % 100;
+    const int parts[] = {local.tm_mday, local.tm_mon + 1, year,
+                         local.tm_hour, local.tm_min,     given == Seconds::Given ? local.tm_sec : 0};
+    char *at = out.data();
+    for (const int v : parts) {
+        *at++ = static_cast<char>('0' + v / 10);
+        *at++ = static_cast<char>('0' + v % 10);
     }
-    std::memcpy(area.data(), name, length);
-    text::fit_name(area, static_cast<int>(record::kNameWidth));
-    add(cursor, area.data(), id);
+    *at = '\0';
+    return true;
 }
 
 void count_rows(std::string_view text, int &count) {
-    sql::Query rows(pdb_mgnt, text);
+    sql::Query rows(text);
     while (rows.next()) ++count;
 }
 

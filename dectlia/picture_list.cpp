@@ -24,11 +24,10 @@ namespace dectlia::picture_list {
 // The picture directory, replaced by the setting DECTLIA_PIC_STORAGE when that is set.
 inline constexpr const char *kDefaultStorage = "/data/pic_storage";
 
-// Working buffers of one record: the display name (80 bytes), the text before the "-" that
-// the identifier is read from (19), the date.
-inline constexpr std::size_t kNameArea = 81;
+// What a record reads of a file name: the display name, at most 80 bytes before it is fitted,
+// and the text before the "-" that the identifier is read from, at most 19 bytes.
+inline constexpr std::size_t kDisplayMax = 80;
 inline constexpr std::size_t kNumberArea = 20;
-inline constexpr std::size_t kDateArea = 40;
 
 // The identifier of a file name without "-".
 inline constexpr const char *kNoIdentifier = "ffffffff";
@@ -60,27 +59,11 @@ private:
     int n_;
 };
 
-// The decimal number a text begins with (blanks, a sign, digits, as atoi reads it); a value
-// beyond 64 bits saturates, so that times after 2038 keep their date.
-long long leading_number(const char *text) { return std::strtoll(text, nullptr, 10); }
-
-// The date of a picture in local time, "%d%m%y%H%M%S"; empty when the time has no local date.
-std::array<char, kDateArea> picture_date(long long seconds) {
-    std::array<char, kDateArea> date{};
-    const std::time_t time = static_cast<std::time_t>(seconds);
-    if (const std::tm *local = std::localtime(&time); local != nullptr)
-        std::strftime(date.data(), date.size(), "%d%m%y%H%M%S", local);
-    return date;
-}
-
-// Packs one picture record for the file name at the cursor's write position.
+// Packs one picture record for the file name at the cursor's write position. The numbers a file
+// name begins with are read with 64 bits, so that times after 2038 keep their date.
 void pack_picture(ifdb_ReadCursor &cursor, const char *file_name) {
     const char *dash = std::strchr(file_name, '-');
     const char *display = dash != nullptr ? dash + 1 : file_name;
-
-    std::array<char, kNameArea> name{};
-    core::copy_bounded(name, display);
-    text::fit_name(name, static_cast<int>(record::kNameWidth));
 
     std::array<char, kNumberArea> identifier{};
     if (dash == nullptr) {
@@ -90,14 +73,18 @@ void pack_picture(ifdb_ReadCursor &cursor, const char *file_name) {
         core::copy_bounded(number, std::string_view(file_name, static_cast<std::size_t>(dash - file_name)));
         // A number beyond 32 bits gives its low 32 bits, as a negative one its two's complement.
         std::snprintf(identifier.data(), identifier.size(), "%08x",
-                      static_cast<unsigned int>(static_cast<std::uint32_t>(leading_number(number.data()))));
+                      static_cast<unsigned int>(static_cast<std::uint32_t>(text::to_int64(number.data()))));
     }
+    // A time without a local date leaves the date empty.
+    std::array<char, list_read::kDateText> date{};
+    list_read::format_date(text::to_int64(file_name), list_read::Seconds::Given, date);
 
-    list_read::add(cursor, name.data(), record::kFieldName);
+    list_read::add_name(cursor, std::string_view(display, strnlen(display, kDisplayMax)), record::kFieldName,
+                        text::Conversion::Latin9);
     list_read::add(cursor, identifier.data(), record::kFieldIdentifier);
     list_read::add(cursor, "8", record::kFieldType);
     list_read::add(cursor, "", record::kFieldEntry);
-    list_read::add(cursor, picture_date(leading_number(file_name)).data(), record::kFieldDate);
+    list_read::add(cursor, date.data(), record::kFieldDate);
     list_read::end_record(cursor);
 }
 
@@ -120,6 +107,7 @@ int read(int first, int last, uint8_t *buffer, int *pictures) {
         std::perror("if_liadb: can't open pic_storage\n");
         return 0;
     }
+    tzset();  // the process's current time zone, as localtime would take it
     ifdb_ReadCursor cursor{0, buffer, 0, first, last, 1};
     for (int i = entries.size() - 1; i >= 0; --i) {
         if (is_dot_entry(entries.name(i))) continue;

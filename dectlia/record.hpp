@@ -43,6 +43,9 @@ inline constexpr std::uint8_t kFieldDoorCamera = IFDB_FIELD_DOOR_CAMERA;
 inline constexpr std::uint8_t kCutMark = 0x85;
 // A name on a handset: whole up to 19 bytes, else 18 and the cut mark.
 inline constexpr std::size_t kNameWidth = IFDB_HANDSET_NAME_WIDTH;
+// The buffer a caller-list entry's name is looked up into before it is fitted (a phonebook
+// entry's last name, a door's name): at most 29 bytes and the zero.
+inline constexpr std::size_t kNameBuffer = IFDB_CLIST_NAME_BUFFER;
 // The name and number fields of a packed phonebook entry: 18 bytes.
 inline constexpr std::size_t kPbookFieldWidth = 18;
 // The widths at which the two door-device visitors keep a door's name whole (then the mark).

@@ -1,5 +1,5 @@
 // sql.cpp - prepare, bind, step and row delivery for every statement of the library, and the
-// library's connection with its kept statements.
+// library's connection with its kept statements and the exported mirror of its handle.
 //
 // Mirrors sqlite3_exec's protocol (row callbacks, SQLITE_ABORT on a stop, several statements
 // in one text) while binding caller values as parameters. A kept statement is lent to one use
@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -87,8 +88,6 @@ int bind(sqlite3_stmt *stmt, Params params) {
     return SQLITE_OK;
 }
 
-Outcome failure(sqlite3 *db, int rc) { return Outcome{rc, sqlite3_errmsg(db)}; }
-
 // Nothing but blanks and semicolons: no statement is left to prepare.
 bool blank(std::string_view text) {
     for (const char c : text)
@@ -123,7 +122,7 @@ Outcome walk(sqlite3 *db, sqlite3_stmt *stmt, ifdb_RowCallback callback, void *a
     for (;;) {
         const int rc = own_step(stmt);
         if (rc == SQLITE_DONE) return Outcome{};
-        if (rc != SQLITE_ROW) return failure(db, rc);
+        if (rc != SQLITE_ROW) return Outcome::failure(db, rc);
         if (callback == nullptr) continue;
 
         const int n = sqlite3_column_count(stmt);
@@ -134,40 +133,28 @@ Outcome walk(sqlite3 *db, sqlite3_stmt *stmt, ifdb_RowCallback callback, void *a
         char **values = rows.values(static_cast<std::size_t>(n));
         for (int c = 0; c < n; ++c) {
             const unsigned char *v = sqlite3_column_text(stmt, c);
-            if (v == nullptr && conversion_failed(db)) return failure(db, SQLITE_NOMEM);
+            if (v == nullptr && conversion_failed(db)) return Outcome::failure(db, SQLITE_NOMEM);
             values[c] = reinterpret_cast<char *>(const_cast<unsigned char *>(v));
         }
-        if (callback(arg, n, values, names) != 0) return Outcome{SQLITE_ABORT, sqlite3_errstr(SQLITE_ABORT)};
+        if (callback(arg, n, values, names) != 0) return Outcome::code(SQLITE_ABORT);
     }
 }
 
-// Statements that failed because the database itself failed, since the library was loaded.
-std::uint64_t g_database_failures = 0;
-
-void note_failure(int rc) noexcept {
-    if (rc != SQLITE_OK && !refused(rc)) ++g_database_failures;
-}
-
-Outcome noted(Outcome outcome) {
-    note_failure(outcome.rc);
-    return outcome;
-}
-
 Outcome run_text(sqlite3 *db, std::string_view text, Params params, ifdb_RowCallback callback, void *arg, bool keep) {
-    if (db == nullptr) return Outcome{SQLITE_MISUSE, sqlite3_errstr(SQLITE_MISUSE)};
+    if (db == nullptr) return Outcome::code(SQLITE_MISUSE);
 
     RowArrays rows;
     while (!blank(text)) {
         Connection &connection = Connection::library();
         Connection::Lease lease;
         int rc = connection.lend(db, text, keep, lease);
-        if (rc != SQLITE_OK) return failure(db, rc);
+        if (rc != SQLITE_OK) return Outcome::failure(db, rc);
         text = text.substr(lease.tail);
         if (lease.stmt == nullptr) continue;  // only blanks or a comment
 
         Outcome outcome;
         if ((rc = bind(lease.stmt, params)) != SQLITE_OK)
-            outcome = failure(db, rc);
+            outcome = Outcome::failure(db, rc);
         else
             outcome = walk(db, lease.stmt, callback, arg, rows);
         connection.give_back(lease.stmt, lease.slot);
@@ -178,12 +165,16 @@ Outcome run_text(sqlite3 *db, std::string_view text, Params params, ifdb_RowCall
 
 }  // namespace
 
-Outcome run(sqlite3 *db, std::string_view text, Params params, ifdb_RowCallback callback, void *arg) {
-    return noted(run_text(db, text, params, callback, arg, true));
+Outcome run(std::string_view text, Params params, ifdb_RowCallback callback, void *arg) {
+    return run(Connection::library().handle(), text, params, callback, arg);
 }
 
-Outcome run_host_text(sqlite3 *db, std::string_view text, Params params, ifdb_RowCallback callback, void *arg) {
-    return noted(run_text(db, text, params, callback, arg, false));
+Outcome run(sqlite3 *db, std::string_view text, Params params, ifdb_RowCallback callback, void *arg) {
+    return run_text(db, text, params, callback, arg, true);
+}
+
+Outcome run_host_text(std::string_view text, Params params, ifdb_RowCallback callback, void *arg) {
+    return run_text(Connection::library().handle(), text, params, callback, arg, false);
 }
 
 Connection &Connection::library() noexcept {
@@ -191,7 +182,7 @@ Connection &Connection::library() noexcept {
     return *instance;
 }
 
-sqlite3 *Connection::handle() const noexcept { return pdb_mgnt; }
+void Connection::follow_host() noexcept { db_ = pdb_mgnt; }
 
 bool Connection::open(const char *path) noexcept {
     close();  // a second open must not leak the first connection
@@ -215,11 +206,12 @@ bool Connection::open(const char *path) noexcept {
     // timeout, so that opening never waits for another process's lock; a file locked at that
     // moment gets it right after the connection's next prepare (settle()). A file that is no
     // database never gets it, and its statements report what is wrong.
-    const bool synced = run_host_text(db, kSyncSetting).ok();
+    const bool synced = run_text(db, kSyncSetting, {}, nullptr, nullptr, false).ok();
     // The management side writes the same file: a statement that meets its lock waits for it
     // (up to IFDB_BUSY_TIMEOUT_MS) instead of failing at once, and takes the first gap.
     waits_ = true;
     sqlite3_busy_handler(db, on_busy, this);
+    db_ = db;
     pdb_mgnt = db;
     keep_statements_of(db);
     owed_ = synced ? nullptr : kSyncSetting;
@@ -251,11 +243,12 @@ int Connection::on_busy(void *connection, int count) noexcept {
 }
 
 void Connection::close() noexcept {
-    if (pdb_mgnt == nullptr) return;
+    if (db_ == nullptr) return;
     // The kept statements go first, so that nothing of the library holds the handle open.
     release_statements();
     turn_.close();
-    sqlite3_close_v2(pdb_mgnt);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
     pdb_mgnt = nullptr;
 }
 
@@ -349,6 +342,16 @@ void keep_statements_of(sqlite3 *db) noexcept { Connection::library().keep_state
 void release_statements() noexcept { Connection::library().release_statements(); }
 std::size_t kept_statements() noexcept { return Connection::library().kept(); }
 
+int changes() noexcept {
+    sqlite3 *db = Connection::library().handle();
+    return db != nullptr ? sqlite3_changes(db) : 0;
+}
+
+int total_changes() noexcept {
+    sqlite3 *db = Connection::library().handle();
+    return db != nullptr ? sqlite3_total_changes(db) : 0;
+}
+
 Query::Query(sqlite3 *db, std::string_view text, Params params) noexcept : db_(db) {
     if (db == nullptr) {
         rc_ = SQLITE_MISUSE;
@@ -368,7 +371,6 @@ Query::~Query() { Connection::library().give_back(stmt_, slot_); }
 
 void Query::fail(int rc) {
     if (rc_ != SQLITE_OK) return;  // the first failure is the one reported
-    note_failure(rc);
     rc_ = rc;
     error_ = rc == SQLITE_MISUSE && stmt_ == nullptr ? sqlite3_errstr(rc) : sqlite3_errmsg(db_);
 }
@@ -392,12 +394,11 @@ const char *Query::text(int i) noexcept {
 
 Transaction::Transaction(sqlite3 *db) noexcept : db_(db) {
     if (db_ == nullptr) {
-        failure_ = Outcome{SQLITE_MISUSE, sqlite3_errstr(SQLITE_MISUSE)};
+        failure_ = Outcome::code(SQLITE_MISUSE);
         return;
     }
     if (sqlite3_get_autocommit(db_) == 0) {
         state_ = State::Joined;
-        failures_ = database_failures();
         return;
     }
     // COMMIT and ROLLBACK are prepared before anything changes, so that ending the transaction
@@ -411,39 +412,34 @@ Transaction::Transaction(sqlite3 *db) noexcept : db_(db) {
     int rc = prepare("COMMIT", commit_);
     if (rc == SQLITE_OK) rc = prepare("ROLLBACK", rollback_);
     if (rc != SQLITE_OK) {
-        failure_ = sql::failure(db_, rc);
+        failure_ = Outcome::failure(db_, rc);
         return;
     }
     Outcome begun = run(db_, "BEGIN IMMEDIATE");
     // A BEGIN that reports a failure may still have opened the transaction: it is then ours.
     if (sqlite3_get_autocommit(db_) == 0) {
         state_ = State::Began;
-        failures_ = database_failures();
         return;
     }
-    failure_ = begun.ok() ? Outcome{SQLITE_ERROR, sqlite3_errstr(SQLITE_ERROR)} : std::move(begun);
+    failure_ = begun.ok() ? Outcome::code(SQLITE_ERROR) : std::move(begun);
 }
 
 Transaction::~Transaction() { rollback(); }
 
-int Transaction::commit() noexcept {
-    if (state_ == State::Joined) return SQLITE_OK;
-    if (state_ != State::Began) return SQLITE_MISUSE;
-    int rc = own_step(commit_.get());
+Outcome Transaction::commit() noexcept {
+    if (state_ == State::Joined) return Outcome{};
+    if (state_ != State::Began) return Outcome::code(SQLITE_MISUSE);
+    const int rc = own_step(commit_.get());
     if (rc == SQLITE_DONE && sqlite3_get_autocommit(db_) != 0) {
         sqlite3_reset(commit_.get());
         state_ = State::None;
-        return SQLITE_OK;
+        return Outcome{};
     }
-    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
-        rc = SQLITE_ERROR;
-        failure_ = Outcome{rc, sqlite3_errstr(rc)};
-    } else {
-        failure_ = sql::failure(db_, rc);  // the text before the reset and the rollback replace it
-    }
+    // The text is taken before the reset and the rollback replace it.
+    Outcome failed = rc == SQLITE_DONE || rc == SQLITE_ROW ? Outcome::code(SQLITE_ERROR) : Outcome::failure(db_, rc);
     sqlite3_reset(commit_.get());
     rollback();
-    return rc;
+    return failed;
 }
 
 void Transaction::rollback() noexcept {
@@ -457,10 +453,20 @@ void Transaction::rollback() noexcept {
     state_ = State::None;
 }
 
-std::uint64_t database_failures() noexcept { return g_database_failures; }
+Outcome::Outcome(int code, std::string message) noexcept : rc(code), error(std::move(message)) {}
+Outcome::Outcome(const Outcome &other) = default;
+Outcome::Outcome(Outcome &&other) noexcept = default;
+Outcome &Outcome::operator=(const Outcome &other) = default;
+Outcome &Outcome::operator=(Outcome &&other) noexcept = default;
+Outcome::~Outcome() = default;
 
-bool refused(int rc) noexcept {
+Outcome Outcome::failure(sqlite3 *db, int rc) { return Outcome{rc, sqlite3_errmsg(db)}; }
+
+Outcome Outcome::code(int rc) { return Outcome{rc, sqlite3_errstr(rc)}; }
+
+bool Outcome::refused() const noexcept {
     switch (rc & 0xFF) {
+        case SQLITE_NOTFOUND:  // the library's own refusal()
         case SQLITE_ERROR:
         case SQLITE_ABORT:
         case SQLITE_CONSTRAINT:
@@ -471,20 +477,17 @@ bool refused(int rc) noexcept {
     }
 }
 
-int run_all(sqlite3 *db, std::span<const char *const> statements, ifdb_RowCallback callback, void *arg) {
-    Transaction transaction(db);
-    if (!transaction.active()) {
-        const int rc = db != nullptr ? sqlite3_errcode(db) : SQLITE_MISUSE;
-        return rc != SQLITE_OK ? rc : SQLITE_ERROR;
-    }
-    int first = SQLITE_OK;
+Outcome run_all(std::span<const char *const> statements, ifdb_RowCallback callback, void *arg) {
+    Transaction transaction;
+    if (!transaction.active()) return transaction.failure();
+    Outcome first;
     for (const char *text : statements) {
-        const int rc = run(db, text, {}, callback, arg).rc;
-        if (first == SQLITE_OK) first = rc;
-        if (!transaction.held()) return rc != SQLITE_OK ? rc : SQLITE_ABORT;  // the guard rolls back
+        Outcome step = run(text, {}, callback, arg);
+        if (!transaction.held_after(step)) return as_failure(std::move(step));  // the guard rolls back
+        if (first.ok()) first = std::move(step);
     }
-    const int rc = transaction.commit();
-    return rc != SQLITE_OK ? rc : first;
+    Outcome committed = transaction.commit();
+    return committed.ok() ? first : committed;
 }
 
 }  // namespace dectlia::sql

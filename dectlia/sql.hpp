@@ -2,19 +2,23 @@
 //
 // Prepares statement texts, binds caller values as parameters, steps, and hands each row to a
 // row callback exactly as sqlite3_exec would. No caller text is ever spliced into SQL here.
-// The statements of the library's connection are prepared once and kept, keyed by their text;
-// a kept statement is reset and its bindings cleared as soon as its use ends.
+// The library has one connection (Connection): the modules run their statements on it without
+// naming a handle (run(), Query, Transaction); the forms that take a handle serve the tests and
+// the management side's own connection. The statements of the library's connection are prepared
+// once and kept, keyed by their text; a kept statement is reset and its bindings cleared as soon
+// as its use ends.
 //
-// Which form runs a statement (the lists' results and printed lines depend on it):
+// Every form hands up an Outcome (below), the one status of the internal layers. Which form runs
+// a statement (the lists' results and printed lines depend on it):
 // - core::command_exec (ifdb_lia.hpp), the command executor: the statements of the core, the
-//   caller lists, the phonebook and the door read. A failure prints "Error: <message>" and the
-//   result is 1 or 0. core::query_int reads one integer through it.
+//   caller lists, the phonebook and the door read. A failure prints "Error: <message>", and the
+//   exports give 1 or 0 (one_or_zero()). core::query_int reads one integer through it.
 // - sql::run: the DECT device, in-home and app device functions, which print nothing on a
 //   failure and interpret SQLite's result code, and the library's own bookkeeping statements
 //   (BEGIN of a transaction) that no host sees fail.
 // - sql::Query: a read that packs straight from the columns, stepped by its caller. A read of
 //   the executor's family hands its outcome() to core::exec_result for the same line and
-//   result; a direct one takes rc().
+//   verdict; a direct one takes the outcome as it is.
 // - sql::run_host_text: a text the host hands in, run as run() does but not kept.
 #pragma once
 
@@ -68,20 +72,89 @@ private:
     sqlite3_stmt *stmt_ = nullptr;
 };
 
-// Result of one run: SQLite's result code and, on failure, its error text.
+// ---- outcomes --------------------------------------------------------------------------------
+// The outcome of a step of the library: SQLite's result code and, on a failure, its message. It
+// is the one status the internal layers hand up (as LevelDB hands up its Status); the
+// interface's forms (1 or 0, SQLite's result code, a count) are made from it only in the exports,
+// or in the one function per form that an export calls (one_or_zero(), rc, Result::value).
 struct Outcome {
     int rc = SQLITE_OK;
     std::string error;
-    bool ok() const noexcept { return rc == SQLITE_OK; }
+    // Set by the command executor on a failure while the callback result byte holds
+    // IFDB_SQL_WALK_DONE: the step counts as a success, and `rc` keeps what SQLite reported.
+    bool walk_done = false;
+
+    Outcome() noexcept = default;
+    Outcome(int code, std::string message) noexcept;
+    // Out of line: outcomes are handed up from every step, and each hand-over is then a call,
+    // not another copy of std::string's code in the library.
+    Outcome(const Outcome &other);
+    Outcome(Outcome &&other) noexcept;
+    Outcome &operator=(const Outcome &other);
+    Outcome &operator=(Outcome &&other) noexcept;
+    ~Outcome();
+
+    // Succeeded, as the interface counts it.
+    bool ok() const noexcept { return rc == SQLITE_OK || walk_done; }
+    // A statement's own refusal (a constraint, an error in the statement, a row callback's
+    // stop, the library's refusal()) rather than a failure of the database underneath it (no
+    // memory, an I/O error, a full disk, a lock, a damaged file).
+    bool refused() const noexcept;
+    // The database itself failed under the step: what ran with it in one transaction may not be
+    // kept (Transaction::held_after), whatever the executor made of it.
+    bool database_failed() const noexcept { return rc != SQLITE_OK && !refused(); }
+    // Succeeded, and the database did not fail under it: the next step of the same work may
+    // follow. (Only a failure that the executor counted as a success because of the callback
+    // result byte is ok() without being sound().)
+    bool sound() const noexcept { return ok() && !database_failed(); }
+
+    // SQLite's failure `rc` on `db`, with the handle's message.
+    static Outcome failure(sqlite3 *db, int rc);
+    // SQLite's failure `rc`, with SQLite's text of the code (no handle to ask).
+    static Outcome code(int rc);
+    // The library's own refusal of what it was asked (no such entry, no handset of that number,
+    // a value it does not take): no statement failed, and nothing was done. Its code is
+    // SQLITE_NOTFOUND, which no statement returns.
+    static Outcome refusal() { return Outcome{SQLITE_NOTFOUND, {}}; }
 };
 
-// Runs every statement of `text` on `db` in turn, with the semantics of sqlite3_exec: the
-// callback sees each result row (column texts, NULL as a null pointer, column names); a
-// callback that returns non-zero stops with SQLITE_ABORT ("query aborted"); an empty text or
-// one of only blanks and comments succeeds. Parameters are bound by number into every
-// statement that has placeholders. A null `db` gives SQLITE_MISUSE and runs nothing. Unlike
-// sqlite3_exec, a callback stop leaves the handle's own error state as it was (the outcome
-// carries "query aborted"), and empty-result callbacks are never made.
+// A value a step read, with the step's outcome; the value is its type's zero unless ok().
+template <typename T>
+struct Result {
+    T value{};
+    Outcome outcome;
+    bool ok() const noexcept { return outcome.ok(); }
+};
+
+// The executor's form of an outcome: 1 for success, 0 for failure.
+inline int one_or_zero(const Outcome &outcome) noexcept { return outcome.ok() ? 1 : 0; }
+
+// The outcome of work that `step` ended: a failure, whatever the executor made of the step (a
+// failure it counted as a success because of the callback result byte, which sound() tells),
+// and SQLITE_ABORT for a step that succeeded but whose transaction SQLite ended by itself
+// (Transaction::held_after).
+inline Outcome as_failure(Outcome step) {
+    if (step.rc == SQLITE_OK) return Outcome::code(SQLITE_ABORT);  // SQLite ended the transaction by itself
+    step.walk_done = false;
+    return step;
+}
+
+// Runs every statement of `text` on the library's connection in turn, with the semantics of
+// sqlite3_exec: the callback sees each result row (column texts, NULL as a null pointer, column
+// names); a callback that returns non-zero stops with SQLITE_ABORT ("query aborted"); an empty
+// text or one of only blanks and comments succeeds. Parameters are bound by number into every
+// statement that has placeholders. Without a connection it gives SQLITE_MISUSE and runs
+// nothing. Unlike sqlite3_exec, a callback stop leaves the handle's own error state as it was
+// (the outcome carries "query aborted"), and empty-result callbacks are never made.
+Outcome run(std::string_view text, Params params = {}, ifdb_RowCallback callback = nullptr, void *arg = nullptr);
+
+inline Outcome run(std::string_view text, std::initializer_list<Param> params, ifdb_RowCallback callback = nullptr,
+                   void *arg = nullptr) {
+    return run(text, Params(params.begin(), params.size()), callback, arg);
+}
+
+// The same on the handle `db` (a null one gives SQLITE_MISUSE); its statements are kept only
+// when it is the library's connection.
 Outcome run(sqlite3 *db, std::string_view text, Params params = {}, ifdb_RowCallback callback = nullptr,
             void *arg = nullptr);
 
@@ -90,10 +163,10 @@ inline Outcome run(sqlite3 *db, std::string_view text, std::initializer_list<Par
     return run(db, text, Params(params.begin(), params.size()), callback, arg);
 }
 
-// The same as run(), but every statement is prepared for this call alone and finalized after
-// it, also on the connection that keeps its statements: for texts that come from outside the
-// library (the host's commands), which must not crowd the library's own statements out.
-Outcome run_host_text(sqlite3 *db, std::string_view text, Params params = {}, ifdb_RowCallback callback = nullptr,
+// The same as run() on the library's connection, but every statement is prepared for this call
+// alone and finalized after it: for texts that come from outside the library (the host's
+// commands), which must not crowd the library's own statements out.
+Outcome run_host_text(std::string_view text, Params params = {}, ifdb_RowCallback callback = nullptr,
                       void *arg = nullptr);
 
 // ---- the connection and its kept statements ----------------------------------------------
@@ -104,11 +177,16 @@ Outcome run_host_text(sqlite3 *db, std::string_view text, Params params = {}, if
 // the same file).
 inline constexpr std::size_t kKeptStatements = 24;
 
-// The library's one connection to the management database: the handle, which the exported
-// pdb_mgnt holds while it is open (the host may run statements of its own on it), and the
-// statements the library keeps for it. ifdb_liaInitialize opens it and ifdb_liaDestroy closes
-// it. The object itself is never destroyed: a host may close the connection from an exit
-// handler that runs after the library's static objects are gone.
+// The library's one connection to the management database: the handle and the statements the
+// library keeps for it. ifdb_liaInitialize opens it and ifdb_liaDestroy closes it. The object
+// itself is never destroyed: a host may close the connection from an exit handler that runs
+// after the library's static objects are gone.
+//
+// The exported pdb_mgnt mirrors the handle for the host, which may run statements of its own on
+// it, and which may also write it: put a connection of its own there, or NULL after closing the
+// handle itself. Every exported call that uses the connection therefore begins by taking the
+// handle pdb_mgnt holds (follow_host(), through CallLock): the library works on whatever handle
+// the host left there, and closes that one; statements are kept only for the handle it opened.
 class Connection {
 public:
     static Connection &library() noexcept;
@@ -122,7 +200,11 @@ public:
     // statement still open on it, the host's, defers the close instead of leaking it);
     // pdb_mgnt is then NULL.
     void close() noexcept;
-    sqlite3 *handle() const noexcept;
+    // The handle, nullptr while no connection is open.
+    sqlite3 *handle() const noexcept { return db_; }
+    bool is_open() const noexcept { return db_ != nullptr; }
+    // Takes the handle the host left in pdb_mgnt as the connection's (see above).
+    void follow_host() noexcept;
 
     // ---- waiting for the other side's lock ----
     // A statement that meets another connection's lock waits for it (Wait) up to
@@ -182,6 +264,7 @@ private:
     // The connection's busy handler (its argument is the Connection).
     static int on_busy(void *connection, int count) noexcept;
 
+    sqlite3 *db_ = nullptr;        // the handle in use, mirrored in pdb_mgnt
     sqlite3 *kept_for_ = nullptr;  // the handle whose statements are kept
     const char *owed_ = nullptr;   // a setting the open could not make (a file locked then)
     Wait wait_;
@@ -197,12 +280,25 @@ void keep_statements_of(sqlite3 *db) noexcept;
 void release_statements() noexcept;
 std::size_t kept_statements() noexcept;
 
+// True while the library's connection is open.
+inline bool connected() noexcept { return Connection::library().is_open(); }
+// The rows the last insert, update or delete on the library's connection changed, and all rows
+// changed since it was opened (sqlite3_changes, sqlite3_total_changes); 0 without a connection.
+int changes() noexcept;
+int total_changes() noexcept;
+
 // One statement, stepped row by row by its caller: the path of the list reads, which pack
 // straight from the columns. The text holds one statement (anything after it is not run);
 // the parameters are bound as run() binds them. The statement comes from the kept ones of its
 // connection when it can; the destructor resets it and clears its bindings.
 class Query {
 public:
+    // On the library's connection.
+    explicit Query(std::string_view text, Params params = {}) noexcept
+        : Query(Connection::library().handle(), text, params) {}
+    Query(std::string_view text, std::initializer_list<Param> params) noexcept
+        : Query(text, Params(params.begin(), params.size())) {}
+    // On the handle `db`.
     Query(sqlite3 *db, std::string_view text, Params params = {}) noexcept;
     Query(sqlite3 *db, std::string_view text, std::initializer_list<Param> params) noexcept
         : Query(db, text, Params(params.begin(), params.size())) {}
@@ -241,33 +337,26 @@ private:
     std::string error_;
 };
 
-// True when `rc` is a statement's own refusal (a constraint, an error in the statement, a
-// row callback's stop) rather than a failure of the database underneath it (no memory, an I/O
-// error, a full disk, a lock, a damaged file).
-bool refused(int rc) noexcept;
-
-// How many statements (of run(), run_host_text() and Query) have failed because the database itself
-// failed, not refused(), on any connection since the library was loaded (Transaction::held()
-// compares it with its value when the transaction began).
-std::uint64_t database_failures() noexcept;
-
-// Runs each statement text in turn in one write transaction, each whatever the one before
-// gave (a refused statement leaves its rows out, as if run alone), and commits. When the
-// database itself fails (memory, I/O, disk, lock) or SQLite ends the transaction, everything
-// is rolled back instead: the rows are those of before or those of after, never a mix.
-// SQLite's result code: SQLITE_OK when every statement succeeded and the commit too, else the
-// first failure.
-int run_all(sqlite3 *db, std::span<const char *const> statements, ifdb_RowCallback callback = nullptr,
-            void *arg = nullptr);
+// Runs each statement text in turn in one write transaction on the library's connection, each
+// whatever the one before gave (a refused statement leaves its rows out, as if run alone), and
+// commits. When the database itself fails (memory, I/O, disk, lock) or SQLite ends the
+// transaction, everything is rolled back instead: the rows are those of before or those of
+// after, never a mix. Success when every statement succeeded and the commit too, else the first
+// failure.
+Outcome run_all(std::span<const char *const> statements, ifdb_RowCallback callback = nullptr, void *arg = nullptr);
 
 // One write transaction on a connection, as an RAII guard. The constructor begins it (BEGIN
 // IMMEDIATE, so that the write lock is taken before the first statement); commit() ends it;
 // a guard that goes out of scope without a successful commit rolls back. Inside a transaction
 // that is already open on the handle (sqlite3_get_autocommit is 0) the guard joins it: it
 // neither begins, commits nor rolls back, and the outer owner decides.
-// Statements that run inside keep their own results; only the commit is shared.
+// Statements that run inside keep their own results; only the commit is shared. The guard
+// learns what became of them from the outcomes its owner hands it (held_after()).
 class Transaction {
 public:
+    // On the library's connection.
+    Transaction() noexcept : Transaction(Connection::library().handle()) {}
+    // On the handle `db`.
     explicit Transaction(sqlite3 *db) noexcept;
     ~Transaction();
     Transaction(const Transaction &) = delete;
@@ -275,21 +364,22 @@ public:
 
     // True when BEGIN succeeded or an outer transaction was joined.
     bool active() const noexcept { return state_ != State::None; }
-    // Commits a transaction this guard began; SQLITE_OK when the changes are durable (a joined
-    // transaction reports SQLITE_OK and leaves the commit to its owner). On a failed commit the
-    // transaction is rolled back and SQLite's result code returned.
-    int commit() noexcept;
+    // Commits a transaction this guard began: success when the changes are durable (a joined
+    // transaction succeeds and leaves the commit to its owner). On a failed commit the
+    // transaction is rolled back, and the outcome is the commit's.
+    Outcome commit() noexcept;
     // Rolls back a transaction this guard began; nothing for a joined one.
     void rollback() noexcept;
-    // True while what ran inside may be kept: the transaction is open (SQLite ends it by itself
-    // on some failures, and nothing may then run outside it) and the database itself has failed
-    // under none of the statements since the guard began or joined it. A statement's own
-    // refusal (refused()) leaves the other steps to run and be kept.
-    bool held() const noexcept {
-        return active() && database_failures() == failures_ && sqlite3_get_autocommit(db_) == 0;
+    // Takes the outcome of a step that ran inside; true while what ran may be kept: the
+    // transaction is open (SQLite ends it by itself on some failures, and nothing may then run
+    // outside it) and the database itself has failed under none of the steps handed in since the
+    // guard began or joined it. A step's own refusal (Outcome::refused()) leaves the other steps
+    // to run and be kept.
+    bool held_after(const Outcome &step) noexcept {
+        if (step.database_failed()) failed_ = true;
+        return active() && !failed_ && sqlite3_get_autocommit(db_) == 0;
     }
-    // Why BEGIN (the guard is not active) or the last commit() failed, with SQLite's error
-    // text; ok() while neither failed.
+    // Why BEGIN failed (the guard is not active), with SQLite's error text; ok() when it did not.
     const Outcome &failure() const noexcept { return failure_; }
 
 private:
@@ -299,7 +389,7 @@ private:
     Statement commit_;  // prepared before BEGIN: ending needs no memory
     Statement rollback_;
     Outcome failure_;
-    std::uint64_t failures_ = 0;  // database_failures() when the guard began or joined
+    bool failed_ = false;  // a step handed in failed because the database did
 };
 
 }  // namespace dectlia::sql

@@ -1,30 +1,38 @@
-// tables.hpp - what the library knows of the management tables: for each read, the columns it
-// names, in the order of its select list. The reads' statements are built from these lists and
-// take a column's place in a row from them, so that a name and its place cannot drift apart;
-// the rows are the same whatever order the table keeps its columns in and whatever it adds.
+// tables.hpp - what the library's statements take from the management tables: for each read,
+// the columns it names, in the order of its select list, and the statement texts built from
+// those lists and from the tables' description (schema/mgnt.hpp). The reads take a column's
+// place in a row from their list, so that a name and its place cannot drift apart; the rows are
+// the same whatever order the table keeps its columns in and whatever it adds.
 //
-// The management side owns the schema: nothing here describes a whole table, only what the
-// library's reads take from it. A column a read names that the table lacks fails the read's
-// prepare ("no such column: X"). No caller text ever goes into these statements.
+// Every name a list holds is one its table's description says the library names: a list that
+// holds another does not compile. A column a read names that a file's table lacks fails the
+// read's prepare ("no such column: X"). No caller text ever goes into these statements.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <string_view>
 
+#include "mgnt.hpp"
+
 namespace dectlia::tables {
 
-// Reached only by a compile-time lookup of a name that a select list does not hold, which then
-// does not compile (it is no constexpr function).
+// Reached only by a compile-time check that fails, which then does not compile (these are no
+// constexpr functions).
 void not_a_column_of_this_select_list();
+void not_a_column_the_library_names();
 
-// The columns a read names, in the order of its select list.
+// The columns a read names, in the order of its select list, and the table they are of.
 template <std::size_t N>
 struct Columns {
+    const schema::Table *table;
     std::array<std::string_view, N> names;
 
     template <typename... Name>
-    constexpr explicit Columns(Name... name) : names{std::string_view(name)...} {}
+    consteval explicit Columns(const schema::Table &of, Name... name) : table(&of), names{std::string_view(name)...} {
+        for (const std::string_view n : names)
+            if (!of.names(n)) not_a_column_the_library_names();
+    }
 
     static constexpr std::size_t size() { return N; }
 
@@ -37,18 +45,18 @@ struct Columns {
         return -1;
     }
 
-    // True when `other` begins with this list's columns in this order: rows of both
-    // statements hold these columns at the same places.
+    // True when `other`, of the same table, begins with this list's columns in this order: rows
+    // of both statements hold these columns at the same places.
     template <std::size_t M>
     consteval bool starts(const Columns<M> &other) const {
-        if (M < N) return false;
+        if (M < N || table != other.table) return false;
         for (std::size_t i = 0; i < N; ++i)
             if (names[i] != other.names[i]) return false;
         return true;
     }
 };
 template <typename... Name>
-Columns(Name...) -> Columns<sizeof...(Name)>;
+Columns(const schema::Table &, Name...) -> Columns<sizeof...(Name)>;
 
 // A string literal as a template argument.
 template <std::size_t N>
@@ -68,42 +76,167 @@ struct Select {
 
 namespace detail {
 
-inline constexpr std::string_view kSelect = "SELECT ";
-inline constexpr std::string_view kComma = ", ";
+// One description of a statement text serves to measure it and to write it.
+struct Count {
+    std::size_t n = 0;
+    constexpr void put(std::string_view s) { n += s.size(); }
+};
+struct Write {
+    char *at;
+    constexpr void put(std::string_view s) {
+        for (const char c : s) *at++ = c;
+    }
+};
 
-template <const auto &List, Literal Rest>
-consteval std::size_t select_length() {
-    std::size_t n = kSelect.size() + 1 + Rest.view().size();
-    for (std::size_t i = 0; i < List.size(); ++i) n += List.names[i].size() + (i > 0 ? kComma.size() : 0);
-    return n;
+template <typename Sink, typename Names>
+constexpr void join(Sink &out, const Names &names, std::string_view separator) {
+    bool first = true;
+    for (const auto &name : names) {
+        if (!first) out.put(separator);
+        out.put(name);
+        first = false;
+    }
 }
 
-// "SELECT <the list's columns, joined by ", "> <Rest>" and a terminating zero.
-template <const auto &List, Literal Rest>
-inline constexpr auto kText = [] {
-    std::array<char, select_length<List, Rest>() + 1> out{};
-    std::size_t at = 0;
-    auto put = [&](std::string_view s) {
-        for (const char c : s) out[at++] = c;
-    };
-    put(kSelect);
-    for (std::size_t i = 0; i < List.size(); ++i) {
-        if (i > 0) put(kComma);
-        put(List.names[i]);
+template <typename Sink>
+constexpr void join_columns(Sink &out, const schema::Table &table) {
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        if (i > 0) out.put(",");
+        out.put(table.columns[i].name);
     }
-    put(" ");
-    put(Rest.view());
+}
+
+// "SELECT <the list's columns, joined by ", "> <Rest>"
+template <const auto &List, Literal Rest>
+struct SelectText {
+    template <typename Sink>
+    static constexpr void write(Sink &out) {
+        out.put("SELECT ");
+        join(out, List.names, ", ");
+        out.put(" ");
+        out.put(Rest.view());
+    }
+};
+
+// "INSERT INTO <table>(<the list's columns, joined by ",">) <Rest>"
+template <const auto &List, Literal Rest>
+struct InsertText {
+    template <typename Sink>
+    static constexpr void write(Sink &out) {
+        out.put("INSERT INTO ");
+        out.put(List.table->name);
+        out.put("(");
+        join(out, List.names, ",");
+        out.put(") ");
+        out.put(Rest.view());
+    }
+};
+
+// "INSERT INTO <table>(<every column of the table, joined by ",">) <Rest>"
+template <const schema::Table &T, Literal Rest>
+struct InsertEveryText {
+    template <typename Sink>
+    static constexpr void write(Sink &out) {
+        out.put("INSERT INTO ");
+        out.put(T.name);
+        out.put("(");
+        join_columns(out, T);
+        out.put(") ");
+        out.put(Rest.view());
+    }
+};
+
+// "INSERT INTO <table>(<the list's columns>) SELECT <the same> FROM <From>"
+template <const auto &List, Literal From>
+struct CopyText {
+    template <typename Sink>
+    static constexpr void write(Sink &out) {
+        out.put("INSERT INTO ");
+        out.put(List.table->name);
+        out.put("(");
+        join(out, List.names, ",");
+        out.put(") SELECT ");
+        join(out, List.names, ",");
+        out.put(" FROM ");
+        out.put(From.view());
+    }
+};
+
+// "CREATE TABLE <table> (<column> <type>[ primary key], ...)", as the description declares it.
+template <const schema::Table &T>
+struct CreateText {
+    template <typename Sink>
+    static constexpr void write(Sink &out) {
+        out.put("CREATE TABLE ");
+        out.put(T.name);
+        out.put(" (");
+        for (std::size_t i = 0; i < T.columns.size(); ++i) {
+            if (i > 0) out.put(", ");
+            out.put(T.columns[i].name);
+            out.put(" ");
+            out.put(T.columns[i].type);
+            if (T.columns[i].primary_key()) out.put(" primary key");
+        }
+        out.put(")");
+    }
+};
+
+template <typename Text>
+consteval std::size_t length() {
+    Count count;
+    Text::write(count);
+    return count.n;
+}
+
+// The text with a terminating zero, built when the library is compiled.
+template <typename Text>
+inline constexpr auto kText = [] {
+    std::array<char, length<Text>() + 1> out{};
+    Write writer{out.data()};
+    Text::write(writer);
     return out;
 }();
 
+template <typename Text>
+constexpr std::string_view text() {
+    return std::string_view(kText<Text>.data(), kText<Text>.size() - 1);
+}
+
 }  // namespace detail
 
-// The statement "SELECT <columns of List> <rest>", built when the library is compiled.
+// The statement "SELECT <columns of List> <Rest>".
 template <const auto &List, Literal Rest>
 constexpr Select<List> select() {
-    constexpr auto &text = detail::kText<List, Rest>;
-    return Select<List>{std::string_view(text.data(), text.size() - 1)};
+    return Select<List>{detail::text<detail::SelectText<List, Rest>>()};
 }
+
+// "INSERT INTO <table of List>(<columns of List>) <Rest>".
+template <const auto &List, Literal Rest>
+constexpr std::string_view insert() {
+    return detail::text<detail::InsertText<List, Rest>>();
+}
+
+// "INSERT INTO <table>(<every column of the table, in its order>) <Rest>": values given by the
+// description's order, which land in their columns in a file's table of any order.
+template <const schema::Table &T, Literal Rest>
+constexpr std::string_view insert_every() {
+    return detail::text<detail::InsertEveryText<T, Rest>>();
+}
+
+// "INSERT INTO <table of List>(<columns of List>) SELECT <the same> FROM <From>".
+template <const auto &List, Literal From>
+constexpr std::string_view copy_from() {
+    return detail::text<detail::CopyText<List, From>>();
+}
+
+// The table as the description declares it: "CREATE TABLE <table> (<column> <type>, ...)".
+template <const schema::Table &T>
+constexpr std::string_view create() {
+    return detail::text<detail::CreateText<T>>();
+}
+
+// Every text above ends with a zero right after its view (kText), so that its data() serves as a
+// C text too.
 
 // Where the columns of `list` stand in a row whose column names are `names` (as a row callback
 // receives them): place i receives the row's index of the list's column i, the first column of
@@ -138,34 +271,36 @@ bool locate(const Columns<N> &list, int n_columns, char *const *names, std::arra
 // ---- tbl_clist --------------------------------------------------------------------------------
 namespace clist {
 // A packed call: its date, number, read flag and type, and the ID that marks it as read.
-inline constexpr Columns kCall{"ID", "TDATE", "CALLERID", "VALIDITY", "TYPE"};
+inline constexpr Columns kCall{schema::kClist, "ID", "TDATE", "CALLERID", "VALIDITY", "TYPE"};
 // ... and the device text that names a door call, for the lists that hold door calls.
-inline constexpr Columns kDoorCall{"ID", "TDATE", "CALLERID", "VALIDITY", "TYPE", "DEVICE"};
+inline constexpr Columns kDoorCall{schema::kClist, "ID", "TDATE", "CALLERID", "VALIDITY", "TYPE", "DEVICE"};
 static_assert(kCall.starts(kDoorCall), "a call's columns stand at the same places in both lists");
+// What storing a call writes: every column but the ID, which SQLite gives.
+inline constexpr Columns kStored{schema::kClist, "TDATE", "CALLERID", "DEVICE", "VALIDITY", "TYPE"};
 }  // namespace clist
 
 // ---- tbl_pbook --------------------------------------------------------------------------------
 namespace pbook {
 // A packed entry: its id (for the cash view), names and numbers.
-inline constexpr Columns kEntry{"ID", "LNAME", "FNAME", "HOME", "OFFICE", "MOBILE"};
+inline constexpr Columns kEntry{schema::kPbook, "ID", "LNAME", "FNAME", "HOME", "OFFICE", "MOBILE"};
 // An entry a whole-phonebook delete works through: its id and its access rights.
-inline constexpr Columns kHolders{"ID", "ACCRIGHTS"};
+inline constexpr Columns kHolders{schema::kPbook, "ID", "ACCRIGHTS"};
 }  // namespace pbook
 
 // ---- tbl_dectdev ------------------------------------------------------------------------------
 namespace dectdev {
 // A device as its trace line, its internal names record and its entity record take it.
-inline constexpr Columns kDevice{"ID", "EXT", "IPEI", "MODEL", "NAME", "STATUS", "TYPE"};
+inline constexpr Columns kDevice{schema::kDectdev, "ID", "EXT", "IPEI", "MODEL", "NAME", "STATUS", "TYPE"};
 }  // namespace dectdev
 
 // ---- tbl_inhomedev ----------------------------------------------------------------------------
 namespace inhome {
 // A device of a handset list (an internal names record): its name and call code.
-inline constexpr Columns kListed{"NAME", "CALLCODE"};
+inline constexpr Columns kListed{schema::kInhomedev, "NAME", "CALLCODE"};
 // A container entry of the app lists and the lookup by extension.
-inline constexpr Columns kEntry{"ID", "CALLCODE", "KINDOF", "NAME", "CAMERA"};
+inline constexpr Columns kEntry{schema::kInhomedev, "ID", "CALLCODE", "KINDOF", "NAME", "CAMERA"};
 // A door-device record.
-inline constexpr Columns kDoor{"NAME", "CALLCODE", "CAMERA"};
+inline constexpr Columns kDoor{schema::kInhomedev, "NAME", "CALLCODE", "CAMERA"};
 }  // namespace inhome
 
 }  // namespace dectlia::tables

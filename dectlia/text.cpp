@@ -1,5 +1,6 @@
 // text.cpp - text for handsets: UTF-8 to Latin-9 and back, the UTF-8 test, cutting to a field
-// width with THREE_DOT, and the two-digit hexadecimal reader.
+// width with THREE_DOT, a name as a handset gets it, and the readers of decimal and hexadecimal
+// numbers in texts.
 //
 // Both conversions run in one pass. Only latin9_to_utf8 allocates (its result, freed by the
 // caller); nothing else here allocates, and no function reads past the length it is given.
@@ -7,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -68,13 +70,6 @@ constexpr Lead lead_of(unsigned char b) {
     return {0, 0};
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return 0;
-}
-
 }  // namespace
 
 unsigned to_latin9(unsigned code_point) {
@@ -84,12 +79,12 @@ unsigned to_latin9(unsigned code_point) {
     return kNoLatin9;
 }
 
-// The output index never passes the input index: each step consumes at least one byte and
-// writes at most one, and writes only after it has read its whole sequence. So `out` may
-// be `in`.
-int utf8_to_latin9(char *out, const char *in, unsigned length) {
-    const auto *src = reinterpret_cast<const unsigned char *>(in);
-    unsigned written = 0;
+namespace {
+
+// The Latin-9 characters of the first `length` bytes of UTF-8 at `src`, handed to `put` one by
+// one until it returns false. A character is handed on only after its whole sequence was read.
+template <typename Put>
+void each_latin9(const unsigned char *src, unsigned length, Put put) {
     unsigned i = 0;
     while (i < length) {
         const unsigned char b = src[i];
@@ -99,11 +94,11 @@ int utf8_to_latin9(char *out, const char *in, unsigned length) {
             continue;
         }
         if (lead.length == 1) {
-            out[written++] = static_cast<char>(b);
             ++i;
+            if (!put(static_cast<char>(b))) return;
             continue;
         }
-        if (lead.length > length - i) break;  // incomplete sequence at the end
+        if (lead.length > length - i) return;  // incomplete sequence at the end
         unsigned code_point = b & lead.mask;
         bool complete = true;
         for (unsigned k = 1; k < lead.length; ++k) {
@@ -114,12 +109,24 @@ int utf8_to_latin9(char *out, const char *in, unsigned length) {
             }
             code_point = (code_point << 6) | (c & 0x3F);
         }
-        if (complete) {
-            const unsigned latin9 = to_latin9(code_point);
-            if (latin9 <= 0xFF) out[written++] = static_cast<char>(latin9);
-        }
         i += lead.length;  // a broken sequence takes the bytes it claims with it
+        if (!complete) continue;
+        const unsigned latin9 = to_latin9(code_point);
+        if (latin9 <= 0xFF && !put(static_cast<char>(latin9))) return;
     }
+}
+
+}  // namespace
+
+// The output index never passes the input index: each step consumes at least one byte and
+// writes at most one, and writes only after it has read its whole sequence. So `out` may
+// be `in`.
+int utf8_to_latin9(char *out, const char *in, unsigned length) {
+    unsigned written = 0;
+    each_latin9(reinterpret_cast<const unsigned char *>(in), length, [&](char c) {
+        out[written++] = c;
+        return true;
+    });
     out[written] = '\0';
     return static_cast<int>(written);
 }
@@ -176,21 +183,75 @@ void truncate(char *text, int width) {
     text[fit.kept + 1] = '\0';
 }
 
-void fit_name(std::span<char> area, int width) {
-    if (area.empty() || width < 1) return;
-    const std::size_t length = strnlen(area.data(), area.size() - 1);
-    area[length] = '\0';  // the name always ends inside its area
-    // The first `width` bytes of a zero-filled area hold nothing past the name but zeros.
-    const int probe = length < static_cast<std::size_t>(width) ? static_cast<int>(length) : width;
-    if (has_latin_lead(area.data(), probe))
-        utf8_to_latin9(area.data(), area.data(), static_cast<unsigned>(length));
-    const int room = area.size() - 1 < static_cast<std::size_t>(width) ? static_cast<int>(area.size() - 1) : width;
-    truncate(area.data(), room);
+std::size_t for_handset(std::string_view name, Conversion conversion, HandsetName &out) noexcept {
+    constexpr std::size_t kWhole = record::kNameWidth, kKept = record::kNameWidth - 1;
+    // The first 19 bytes of the name tell whether it is UTF-8.
+    const int probe = static_cast<int>(name.size() < kWhole ? name.size() : kWhole);
+    std::size_t length = 0;
+    bool longer = false;  // more than 19 characters
+    if (conversion == Conversion::Latin9 && has_latin_lead(name.data(), probe)) {
+        // Only the first 20 characters of the converted name matter: 19 of them fit whole. The
+        // name ends at a zero the conversion gives (an overlong form of U+0000).
+        each_latin9(reinterpret_cast<const unsigned char *>(name.data()), static_cast<unsigned>(name.size()),
+                    [&](char c) {
+                        if (c == '\0') return false;
+                        if (length == kWhole) {
+                            longer = true;
+                            return false;
+                        }
+                        out[length++] = c;
+                        return true;
+                    });
+    } else {
+        longer = name.size() > kWhole;
+        length = longer ? kWhole : name.size();
+        std::memcpy(out.data(), name.data(), length);
+    }
+    if (longer) {
+        length = kKept;
+        out[length++] = static_cast<char>(record::kCutMark);
+    }
+    out[length] = '\0';
+    return length;
 }
 
 std::uint8_t hex_byte(const char *text) {
     // Both characters are read, even when the first is the terminating zero.
-    return static_cast<std::uint8_t>((hex_value(text[0]) << 4) | hex_value(text[1]));
+    const int high = hex_digit(text[0]), low = hex_digit(text[1]);
+    return static_cast<std::uint8_t>(((high < 0 ? 0 : high) << 4) | (low < 0 ? 0 : low));
+}
+
+Decimal read_decimal(const char *text) noexcept {
+    if (text == nullptr) return {0, false};
+    while (is_blank(*text)) ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    // The magnitude saturates where the value would leave the 64-bit range: at 2^63 - 1, or at
+    // 2^63 for a negative value (both are 922337203685477580 tens and a last digit).
+    constexpr std::uint64_t kTens = std::uint64_t{INT64_MAX} / 10;
+    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : std::uint64_t{INT64_MAX};
+    const unsigned last = negative ? 8 : 7;
+    std::uint64_t magnitude = 0;
+    bool digits = false;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        const auto d = static_cast<unsigned>(*text - '0');
+        magnitude = magnitude > kTens || (magnitude == kTens && d > last) ? limit : magnitude * 10 + d;
+        digits = true;
+    }
+    if (!negative) return {static_cast<std::int64_t>(magnitude), digits};
+    return {magnitude == limit ? INT64_MIN : -static_cast<std::int64_t>(magnitude), digits};
+}
+
+int to_int(const char *text) noexcept {
+    const std::int64_t value = read_decimal(text).value;
+    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
+}
+
+std::int64_t to_int64(const char *text) noexcept { return read_decimal(text).value; }
+
+std::int64_t call_time(const char *text) noexcept {
+    const std::int64_t value = read_decimal(text).value;
+    return value < 0 ? to_int(text) : value;
 }
 
 }  // namespace dectlia::text

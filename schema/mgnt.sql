@@ -1,4 +1,5 @@
--- The management database: the six tables that the library reads and writes.
+-- The management database: the six tables that the library reads and writes, described in
+-- schema/mgnt.hpp (a test keeps the two alike).
 -- The library's reads name the columns they take, so they read the same rows in any column
 -- order; the default rows of tbl_user and tbl_appdev are inserted by position, so their order
 -- matters.

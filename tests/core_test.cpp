@@ -141,7 +141,8 @@ TEST_F(CoreTest, StatementsAfterAFailureDoNotRun) {
 
 TEST_F(CoreTest, BoundParametersAreNeverSQL) {
     const std::string hostile = "x'); DROP TABLE tbl_pbook; --";
-    ASSERT_EQ(core::command_exec("INSERT INTO tbl_pbook(LNAME) VALUES(?1)", {std::string_view(hostile)}), 1);
+    const sql::Outcome inserted = core::command_exec("INSERT INTO tbl_pbook(LNAME) VALUES(?1)", {std::string_view(hostile)});
+    ASSERT_EQ(sql::one_or_zero(inserted), 1);
     EXPECT_EQ(value("SELECT LNAME FROM tbl_pbook"), hostile);
 }
 
@@ -169,7 +170,7 @@ TEST_F(CoreTest, BoundedFirstColumnCopyStopsOnEmptyAndNull) {
         char area[8] = "keep";
         core::TextSlot slot{area, sizeof area};
         Capture cap;
-        EXPECT_EQ(core::command_exec(sql, {}, core::copy_first_column, &slot), 0) << sql;
+        EXPECT_EQ(sql::one_or_zero(core::command_exec(sql, {}, core::copy_first_column, &slot)), 0) << sql;
         cap.stop();
         EXPECT_STREQ(area, "keep") << sql;
         EXPECT_EQ(cap.out(), "Error: query aborted\n");
@@ -180,7 +181,7 @@ TEST_F(CoreTest, BoundedFirstColumnCopyNeverWritesPastItsSlot) {
     char area[8];
     std::memset(area, 'Z', sizeof area);
     core::TextSlot slot{area, 4};
-    ASSERT_EQ(core::command_exec("SELECT 'abcdefgh'", {}, core::copy_first_column, &slot), 1);
+    ASSERT_EQ(sql::one_or_zero(core::command_exec("SELECT 'abcdefgh'", {}, core::copy_first_column, &slot)), 1);
     EXPECT_STREQ(area, "abc");
     EXPECT_EQ(area[4], 'Z');
 }
@@ -202,7 +203,7 @@ TEST_F(CoreTest, TransactionCommitsRollsBackOrJoins) {
         sql::Transaction tx(pdb_mgnt);
         ASSERT_TRUE(tx.active());
         exec("INSERT INTO tbl_user(LOGIN) VALUES('kept')");
-        EXPECT_EQ(tx.commit(), SQLITE_OK);
+        EXPECT_EQ(tx.commit().rc, SQLITE_OK);
     }
     {
         sql::Transaction tx(pdb_mgnt);
@@ -216,7 +217,7 @@ TEST_F(CoreTest, TransactionCommitsRollsBackOrJoins) {
         sql::Transaction inner(pdb_mgnt);
         EXPECT_TRUE(inner.active());
         exec("INSERT INTO tbl_user(LOGIN) VALUES('inner')");
-        EXPECT_EQ(inner.commit(), SQLITE_OK);
+        EXPECT_EQ(inner.commit().rc, SQLITE_OK);
         EXPECT_EQ(sqlite3_get_autocommit(pdb_mgnt), 0);
     }
     exec("ROLLBACK");
@@ -224,7 +225,7 @@ TEST_F(CoreTest, TransactionCommitsRollsBackOrJoins) {
 
     sql::Transaction none(nullptr);
     EXPECT_FALSE(none.active());
-    EXPECT_NE(none.commit(), SQLITE_OK);
+    EXPECT_NE(none.commit().rc, SQLITE_OK);
 }
 
 TEST_F(CoreTest, TableNames) {
@@ -355,6 +356,34 @@ TEST(Connection, SyncSettingAtOpenAndAfterAFileLockedThen) {
     EXPECT_EQ(ifdb_liaDectDevEntryNumOf(), 0);
     EXPECT_EQ(query_value(pdb_mgnt, "PRAGMA synchronous"), "3");
     ifdb_liaDestroy();
+}
+
+// A host may write pdb_mgnt itself: the library works on the handle it finds there at each call
+// (a connection of the host's, or none), and on its own again once the host puts it back.
+TEST_F(CoreTest, TheLibraryWorksOnTheHandleTheHostLeavesInPdbMgnt) {
+    exec("INSERT INTO tbl_dectdev(ID, EXT) VALUES(1, '1')");
+    sqlite3 *library = pdb_mgnt;
+    sqlite3 *host = nullptr;
+    ASSERT_EQ(sqlite3_open(dir_.file("host.db").c_str(), &host), SQLITE_OK);
+    exec_sql(host, schema::kSql);
+    exec_sql(host, "INSERT INTO tbl_dectdev(ID, EXT) VALUES(1, '1'), (2, '2'), (3, '3')");
+
+    pdb_mgnt = host;
+    EXPECT_EQ(ifdb_liaDectDevEntryNumOf(), 3);
+    EXPECT_EQ(ifdb_liaDeleteDectDevEntry(3), 1);
+    EXPECT_EQ(query_value(host, "SELECT COUNT(*) FROM tbl_dectdev"), "2");
+
+    pdb_mgnt = nullptr;
+    Capture cap;
+    EXPECT_EQ(ifdb_liaDectDevEntryNumOf(), 0);
+    EXPECT_EQ(_ifdb_liaSQLCommandExec("SELECT 1", nullptr, nullptr), 0);
+    ifdb_liaResetPhonebooks();
+    cap.stop();
+    EXPECT_EQ(cap.out(), "");
+
+    pdb_mgnt = library;
+    EXPECT_EQ(ifdb_liaDectDevEntryNumOf(), 1);
+    sqlite3_close(host);
 }
 
 TEST(Connection, EmptyDatabaseMakesStatementsFailWithTheErrorLine) {

@@ -259,6 +259,34 @@ TEST_F(PBookDeleteTest, CopyAndShareMergeIntoEveryEntryOfTheList) {
     EXPECT_EQ(count(3), 4);
 }
 
+// The update of entry 2 runs out of memory (a trigger's function reports it): SQLite undoes that
+// statement alone and keeps the transaction open.
+void out_of_memory(sqlite3_context *context, int, sqlite3_value **) { sqlite3_result_error_nomem(context); }
+
+// A copy whose database fails part way keeps nothing: also while a callback result byte left at
+// 101 makes the executor count the failure as a success, with no line.
+TEST_F(PBookDeleteTest, ACopyTheDatabaseFailsUnderKeepsNothingAlsoWhenTheExecutorExcusesIt) {
+    ASSERT_EQ(sqlite3_create_function(pdb_mgnt, "out_of_memory", 0, SQLITE_UTF8, nullptr, out_of_memory, nullptr,
+                                      nullptr),
+              SQLITE_OK);
+    exec("CREATE TRIGGER fails AFTER UPDATE ON tbl_pbook WHEN NEW.ID = 2 BEGIN SELECT out_of_memory(); END");
+    for (const int byte : {0, IFDB_SQL_WALK_DONE}) {
+        SCOPED_TRACE(byte);
+        exec("DELETE FROM tbl_pbook");
+        put_range(1, 3, "1");
+        PageEnd data(request({{46, "2"}}));
+        ListAccessParam p = param_for(data);
+        _ifdb_SqlCallbackRetValueSet(static_cast<uint8_t>(byte));
+        Capture cap;
+        ifdb_liaPBookCopy(1, &p);
+        cap.stop();
+        _ifdb_SqlCallbackRetValueReset();
+        EXPECT_EQ(p.u8_Result, 0);
+        EXPECT_EQ(all_rights(), "1:1 2:1 3:1 ");
+        EXPECT_EQ(cap.out(), byte == 0 ? "Error: out of memory\n" : "");
+    }
+}
+
 TEST_F(PBookDeleteTest, ShareTakesEveryField46AndALaterCopyField46Wins) {
     put_shared_book();
     PageEnd twice(request({{46, "2"}, {35, ""}, {46, "5"}}));

@@ -19,10 +19,10 @@ constexpr std::size_t kBuffer = 2048;
 int walk_read(int handset, ListAccessParam &param) {
     LiaCashView *view = pbook::view_of(handset);
     pst_CurCashView = view;
-    bool counted = false;
-    const int count = pbook::entry_count(handset, counted);
+    const sql::Result<int> counted = pbook::entry_count(handset);
+    const int count = counted.value;
     param.u8_EntryNum = static_cast<uint8_t>(count);
-    if (count == 0) return counted ? 1 : 0;
+    if (count == 0) return sql::one_or_zero(counted.outcome);
     param.u16_DataLen = 0;
     pbook::view_prepare(*view, param);
     pbook::g_state.u16_RowCounter = 0;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "fixture.hpp"
+#include "list_read.hpp"
 
 namespace dectlia::test {
 namespace {
@@ -86,6 +87,31 @@ TEST_F(Pictures, DateIsInLocalTime) {
     touch("1700000103-c.jpg");
     use_zone("CET-1");
     EXPECT_EQ(read(1, 1).bytes, picture("c.jpg", "6553f167", "141123231503"));
+}
+
+// Field 2 is strftime's "%d%m%y%H%M%S" of the local time, for any time with a local date (the
+// years before 0 and past 9999 included); the caller list's gives "00" for the seconds.
+TEST_F(Pictures, TheDateFieldIsStrftimesForEveryTime) {
+    use_zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    const std::int64_t times[] = {0,           -1,           1700000103,       4294967295,      253402300799,
+                                  253402300800, -62167219200, -62167219201,     -62198755201,    -2147483648,
+                                  -99999999999999, 99999999999999, 67767976233316800, INT64_MAX, INT64_MIN};
+    for (const std::int64_t t : times) {
+        SCOPED_TRACE(t);
+        std::array<char, list_read::kDateText> date{};
+        const std::time_t when = static_cast<std::time_t>(t);
+        std::tm local{};
+        if (localtime_r(&when, &local) == nullptr) {
+            EXPECT_FALSE(list_read::format_date(t, list_read::Seconds::Given, date));
+            continue;
+        }
+        char expected[64] = {};
+        std::strftime(expected, sizeof expected, "%d%m%y%H%M%S", &local);
+        ASSERT_TRUE(list_read::format_date(t, list_read::Seconds::Given, date));
+        EXPECT_STREQ(date.data(), expected);
+        ASSERT_TRUE(list_read::format_date(t, list_read::Seconds::Zero, date));
+        EXPECT_EQ(std::string(date.data()), std::string(expected, 10) + "00");
+    }
 }
 
 TEST_F(Pictures, RecordsFollowTheFileName) {

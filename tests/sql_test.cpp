@@ -46,9 +46,8 @@ int reprepares(sqlite3 *db) {
 }
 
 int int_of(const char *text, std::initializer_list<sql::Param> params) {
-    bool ok = false;
-    const int value = core::query_int(text, sql::Params(params.begin(), params.size()), ok);
-    return ok ? value : -1;
+    const sql::Result<int> value = core::query_int(text, sql::Params(params.begin(), params.size()));
+    return value.ok() ? value.value : -1;
 }
 
 struct Rows {
@@ -121,15 +120,17 @@ TEST_F(SqlTest, TablesUnderKeptStatementsCanBeDroppedAndRenamed) {
         sql::Transaction tx(pdb_mgnt);
         ASSERT_TRUE(tx.active());
         Capture cap;
-        EXPECT_EQ(core::command_exec("CREATE TABLE tbl_test (ID integer primary key, TDATE text, CALLERID text, "
-                                     "DEVICE text, VALIDITY integer, TYPE integer)"),
+        EXPECT_EQ(sql::one_or_zero(core::command_exec("CREATE TABLE tbl_test (ID integer primary key, TDATE text, "
+                                                      "CALLERID text, DEVICE text, VALIDITY integer, TYPE integer)")),
                   1);
-        EXPECT_EQ(core::command_exec("INSERT INTO tbl_test(TDATE, CALLERID) SELECT TDATE, 'new' FROM tbl_clist"), 1);
-        EXPECT_EQ(core::command_exec("DROP TABLE tbl_clist"), 1);
-        EXPECT_EQ(core::command_exec("ALTER TABLE tbl_test RENAME TO tbl_clist"), 1);
+        EXPECT_EQ(sql::one_or_zero(
+                      core::command_exec("INSERT INTO tbl_test(TDATE, CALLERID) SELECT TDATE, 'new' FROM tbl_clist")),
+                  1);
+        EXPECT_EQ(sql::one_or_zero(core::command_exec("DROP TABLE tbl_clist")), 1);
+        EXPECT_EQ(sql::one_or_zero(core::command_exec("ALTER TABLE tbl_test RENAME TO tbl_clist")), 1);
         cap.stop();
         EXPECT_EQ(cap.out(), "");
-        EXPECT_EQ(tx.commit(), SQLITE_OK);
+        EXPECT_EQ(tx.commit().rc, SQLITE_OK);
     }
     Rows after;
     ASSERT_TRUE(sql::run(pdb_mgnt, read, {}, collect, &after).ok());

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -235,6 +236,8 @@ TEST(TextTest, FitNameConvertsWhenTheFirstBytesAreUtf8AndCuts) {
         {"\xC3\xA9" + std::string(18, 'x'), 32, "\xE9" + std::string(18, 'x')},
         // Only € and Š: not recognised as UTF-8, left as it is.
         {"\xE2\x82\xAC\xC5\xA0", 32, "\xE2\x82\xAC\xC5\xA0"},
+        // The conversion gives a zero (an overlong form of U+0000): the name ends there.
+        {"A\xC3\xA9\xC0\x80" + std::string(25, 'x'), 48, "A\xE9"},
         // The first 0xC3 lies past the width: no conversion, only the cut.
         {std::string(19, 'x') + "\xC3\xBC", 32, std::string(18, 'x') + "\x85"},
         // A name that overruns its area ends at the area's last byte; an area shorter than
@@ -244,10 +247,54 @@ TEST(TextTest, FitNameConvertsWhenTheFirstBytesAreUtf8AndCuts) {
     for (const auto &c : cases) {
         std::string area(c.area_size, '\0');
         std::memcpy(area.data(), c.name.data(), std::min(c.name.size(), c.area_size));
-        text::fit_name(std::span<char>(area), IFDB_HANDSET_NAME_WIDTH);
-        EXPECT_EQ(std::string(area.c_str()), c.fitted) << ::testing::PrintToString(c.name);
+        // The name as its area holds it, at most area_size - 1 bytes, goes to the handset.
+        text::HandsetName fitted{};
+        text::for_handset(std::string_view(area.data(), strnlen(area.data(), area.size() - 1)),
+                          text::Conversion::Latin9, fitted);
+        EXPECT_EQ(std::string(fitted.data()), c.fitted) << ::testing::PrintToString(c.name);
         EXPECT_EQ(area.size(), c.area_size);
     }
+}
+
+// The one decimal reader reads as strtoll does in the C locale (blanks, a sign, digits,
+// saturated at 64 bits); its int reading saturates at the int range, and a call's time is the
+// 64-bit value from the epoch on and the int reading before it.
+TEST(TextTest, DecimalReadingsAgreeWithStrtoll) {
+    const char *texts[] = {"",
+                           "   ",
+                           "x1",
+                           "- 5",
+                           "+",
+                           "0",
+                           " \t\n\v\f\r-42abc",
+                           "+17",
+                           "007",
+                           "2147483647",
+                           "2147483648",
+                           "-2147483648",
+                           "-2147483649",
+                           "4294967295",
+                           "9223372036854775807",
+                           "9223372036854775808",
+                           "-9223372036854775808",
+                           "-9223372036854775809",
+                           "123456789012345678901234567890",
+                           "-123456789012345678901234567890"};
+    for (const char *t : texts) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(t)));
+        char *end = nullptr;
+        const long long expected = std::strtoll(t, &end, 10);
+        const text::Decimal d = text::read_decimal(t);
+        EXPECT_EQ(d.value, expected);
+        EXPECT_EQ(d.digits, end != t);
+        EXPECT_EQ(text::to_int64(t), expected);
+        const long long clamped = expected > INT_MAX ? INT_MAX : expected < INT_MIN ? INT_MIN : expected;
+        EXPECT_EQ(text::to_int(t), clamped);
+        EXPECT_EQ(text::call_time(t), expected < 0 ? clamped : expected);
+    }
+    // A byte that is a blank only in some locales is none here.
+    EXPECT_FALSE(text::read_decimal("\xA0" "5").digits);
+    EXPECT_EQ(text::to_int(nullptr), 0);
 }
 
 TEST(TextTest, AtohReadsTwoHexDigits) {
