@@ -36,10 +36,14 @@ struct AppRow {
     std::string login, sip, found;
 };
 
+// The statement below names these columns of the app slots' description.
+static_assert(schema::kAppdev.names("id") && schema::kAppdev.names("SIP_LINK"));
+
 std::vector<AppRow> read_apps(const Database &db) {
     std::vector<AppSlot> slots;
     // Only the key and the SIP link are selected: passwords, nonces and session keys stay put.
-    db.exec("SELECT id, SIP_LINK FROM tbl_appdev ORDER BY id", collect_slot, &slots, "the app devices cannot be read");
+    const std::string select = std::string("SELECT id, SIP_LINK FROM ") + schema::kAppdev.name + " ORDER BY id";
+    db.exec(select.c_str(), collect_slot, &slots, "the app devices cannot be read");
     std::vector<AppRow> rows;
     LibraryOutput output = db.quiet();
     for (const AppSlot &slot : slots) {

@@ -145,7 +145,7 @@ int calls_add(const CallAddOptions &o, const Globals &g) {
     const std::time_t when = call_time(o.at);
     const st_liaCallerListEntry entry = call_entry(o, type->second, when);
 
-    const Database db(o.file, {"tbl_clist"}, Database::Access::kWrite, g.trace);
+    const Database db(o.file, {&schema::kClist}, Database::Access::kWrite, g.trace);
     db.call("the call could not be stored", [&] { return ifdb_liaAddCallerListEntry(&entry) == 1; });
     say("liactl: stored " + std::string(o.read ? "a read " : "a new ") + o.type + " call, number " + o.number +
         ", at " + local_text(when));
@@ -154,7 +154,7 @@ int calls_add(const CallAddOptions &o, const Globals &g) {
 
 int calls_delete(const CallDeleteOptions &o, const Globals &g) {
     const CallList &list = call_list(o.list);
-    const Database db(o.file, {"tbl_clist"}, Database::Access::kWrite, g.trace);
+    const Database db(o.file, {&schema::kClist}, Database::Access::kWrite, g.trace);
     if (o.all) {
         db.call("the " + o.list + " calls could not be deleted",
                 [&] { return ifdb_liaDeleteCallerListAll(list.type) == 1; });

@@ -47,12 +47,12 @@ public:
         const std::string stopped = run(pragma_, damage);
         if (stopped.empty()) return damage;
         damage.clear();
-        for (const std::string &table : kAllTables) {
+        for (const schema::Table *table : kAllTables) {
             std::vector<std::string> lines;
-            const std::string why = run(pragma_ + "(" + table + ")", lines);
+            const std::string why = run(pragma_ + "(" + table->name + ")", lines);
             if (!why.empty()) lines = {why};
             for (const std::string &line : lines)
-                if (line != "ok") add_once(damage, table + ": " + line);
+                if (line != "ok") add_once(damage, std::string(table->name) + ": " + line);
         }
         if (damage.empty()) damage.push_back(stopped);
         return damage;

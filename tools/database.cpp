@@ -15,8 +15,7 @@
 
 namespace liactl {
 
-const std::vector<std::string> kAllTables = {"tbl_user",      "tbl_clist",   "tbl_pbook",
-                                             "tbl_inhomedev", "tbl_dectdev", "tbl_appdev"};
+const Tables kAllTables(std::begin(schema::kTables), std::end(schema::kTables));
 
 namespace {
 
@@ -36,7 +35,7 @@ void refuse_tables(const std::string &path, const std::vector<TableVerdict> &ver
 
 }  // namespace
 
-Database::Database(const std::string &path, const std::vector<std::string> &tables, Access access, bool trace)
+Database::Database(const std::string &path, const Tables &tables, Access access, bool trace)
     : path_(path), trace_(trace) {
     if (path.empty()) throw Failure("FILE: must not be empty", 2);
     struct stat st;

@@ -10,11 +10,16 @@
 
 #include "capture.hpp"
 #include "dectlia.h"
+#include "mgnt.hpp"
 
 namespace liactl {
 
-// The tables of the management database, in their fixed order.
-extern const std::vector<std::string> kAllTables;
+namespace schema = dectlia::schema;
+
+// Tables of the management database, by their description (schema/mgnt.hpp).
+using Tables = std::vector<const schema::Table *>;
+// Every table, in the order of the descriptions.
+extern const Tables kAllTables;
 
 class Database {
 public:
@@ -24,7 +29,7 @@ public:
     // one line when the file is missing, when `access` is kWrite and it cannot be written, or
     // when one of `tables` is missing or not in the shape the library reads (the first problem
     // named). `trace` sends what the library prints on to standard error.
-    Database(const std::string &path, const std::vector<std::string> &tables, Access access, bool trace);
+    Database(const std::string &path, const Tables &tables, Access access, bool trace);
     // Closes the connection.
     ~Database();
     Database(const Database &) = delete;

@@ -38,6 +38,11 @@ constexpr const char *kInstallation[] = {
     "UPDATE tbl_appdev SET SIP_LINK='sip:app_2@base.local' WHERE LNAME='app_2'",
 };
 
+// The inserts give every column of the in-home devices by position, the updates name two
+// columns of the app slots.
+static_assert(schema::kInhomedev.columns.size() == 8);
+static_assert(schema::kAppdev.names("SIP_LINK") && schema::kAppdev.names("LNAME"));
+
 struct DemoDevice {
     int id;
     const char *ipei;

@@ -70,7 +70,7 @@ void rename_device(const Database &db, int id, const std::string &latin9, const 
 int device_add(const DeviceOptions &o, const Globals &g) {
     if (!is_ipei(o.ipei)) throw Failure("--ipei " + o.ipei + ": give the IPEI as ten hexadecimal digits", 2);
     const std::string name = o.name ? text_argument("--name", *o.name, std::string::npos, false, g.text) : "";
-    const Database db(o.file, {"tbl_dectdev"}, Database::Access::kWrite, g.trace);
+    const Database db(o.file, {&schema::kDectdev}, Database::Access::kWrite, g.trace);
     if (device_exists(db, o.id)) throw Failure("DECT device " + std::to_string(o.id) + " exists already");
     if (const int other = device_with_ipei(db, o.ipei))
         throw Failure("--ipei " + o.ipei + ": DECT device " + std::to_string(other) + " is registered with it already");
@@ -83,7 +83,7 @@ int device_add(const DeviceOptions &o, const Globals &g) {
 
 int device_rename(const DeviceOptions &o, const Globals &g) {
     const std::string name = text_argument("NAME", o.name.value_or(""), std::string::npos, false, g.text);
-    const Database db(o.file, {"tbl_dectdev"}, Database::Access::kWrite, g.trace);
+    const Database db(o.file, {&schema::kDectdev}, Database::Access::kWrite, g.trace);
     need_device(db, o.id);
     rename_device(db, o.id, name, "the device could not be renamed");
     say("liactl: renamed DECT device " + std::to_string(o.id));
@@ -91,7 +91,7 @@ int device_rename(const DeviceOptions &o, const Globals &g) {
 }
 
 int device_remove(const DeviceOptions &o, const Globals &g) {
-    const Database db(o.file, {"tbl_dectdev"}, Database::Access::kWrite, g.trace);
+    const Database db(o.file, {&schema::kDectdev}, Database::Access::kWrite, g.trace);
     need_device(db, o.id);
     db.call("the device could not be removed", [&] { return ifdb_liaDeleteDectDevEntry(o.id) == 1; });
     say("liactl: removed DECT device " + std::to_string(o.id));

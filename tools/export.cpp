@@ -35,6 +35,9 @@ int collect_entry(void *arg, int n, char **values, char **) {
     return 0;
 }
 
+// The statements name the phonebook's ID and the texts' columns (psz_PBookFields).
+static_assert(schema::kPbook.names("ID"));
+
 // "SELECT LNAME, FNAME, HOME, OFFICE, MOBILE FROM tbl_pbook WHERE ID=": the entry's texts in the
 // order of kEntryTexts.
 std::string select_texts() {
@@ -43,7 +46,9 @@ std::string select_texts() {
         if (i > 0) select += ", ";
         select += psz_PBookFields[kEntryTexts[i].column];
     }
-    select += " FROM tbl_pbook WHERE ID=";
+    select += " FROM ";
+    select += schema::kPbook.name;
+    select += " WHERE ID=";
     return select;
 }
 
@@ -70,7 +75,7 @@ std::vector<Contact> handset_entries(const Database &db, int handset) {
 int pbook_export(const ExportOptions &o, const Globals &g) {
     std::vector<Contact> entries;
     {
-        const Database db(o.file, {"tbl_pbook"}, Database::Access::kRead, g.trace);
+        const Database db(o.file, {&schema::kPbook}, Database::Access::kRead, g.trace);
         entries = handset_entries(db, o.handset);
     }
     const std::string text = o.format == "csv" ? write_csv(entries) : write_vcards(entries);

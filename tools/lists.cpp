@@ -151,7 +151,7 @@ ListDef call_list(const char *name, const char *title, const char *help, unsigne
     return {name,
             title,
             help,
-            {"tbl_clist", "tbl_pbook", "tbl_inhomedev"},
+            {&schema::kClist, &schema::kPbook, &schema::kInhomedev},
             kColumns,
             [list_id](Context &) { return ifdb_liaCListNumGet(list_id); },
             [read](Context &c, int first, int last, std::uint8_t *buffer, int &rows) {
@@ -222,7 +222,7 @@ ListDef phonebook_list() {
     return {"phonebook",
             "Phonebook",
             "the handset's phonebook",
-            {"tbl_pbook"},
+            {&schema::kPbook},
             {{"#", true}, {"New"}, {"Last name", false, 8}, {"First name", false, 6}, {"Home"}, {"Office"}, {"Mobile"}},
             pbook_count,
             pbook_read,
@@ -269,7 +269,7 @@ void add_name_lists(std::vector<ListDef> &all) {
     all.push_back({"names",
                    "Internal names",
                    "DECT handsets and the intercom phones",
-                   {"tbl_dectdev", "tbl_inhomedev"},
+                   {&schema::kDectdev, &schema::kInhomedev},
                    columns,
                    [](Context &c) {
                        c.dect_count = ifdb_liaInternalNameslistNumOf(0);
@@ -283,7 +283,7 @@ void add_name_lists(std::vector<ListDef> &all) {
     all.push_back({"handsets",
                    "DECT handsets",
                    "the internal names without the intercom phones",
-                   {"tbl_dectdev"},
+                   {&schema::kDectdev},
                    columns,
                    [](Context &c) { return c.dect_count = ifdb_liaInternalNameslistNumOf(0); },
                    [](Context &c, int first, int last, std::uint8_t *buffer, int &rows) {
@@ -309,7 +309,7 @@ ListDef inhome_list(const char *name, const char *title, const char *help, std::
     return {name,
             title,
             help,
-            {"tbl_inhomedev"},
+            {&schema::kInhomedev},
             {{"#", true}, {"Name", false, 8}, {"Call code"}},
             std::move(count),
             std::move(read),

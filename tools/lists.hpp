@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "database.hpp"
 #include "records.hpp"
 #include "render.hpp"
 
@@ -45,7 +46,7 @@ struct ListDef {
     const char *name;
     const char *title;
     const char *help;
-    std::vector<std::string> tables;  // what the read works on
+    Tables tables;  // what the read works on
     std::vector<TableColumn> columns;
     std::function<int(Context &)> count;
     Reader read;

@@ -68,7 +68,7 @@ void need_free_id(const Database &db) {
 
 // The update a handset sends for the entry at a position: new field values, or field 47.
 void update_at(const EntryOptions &o, Request &request, const std::string &what, const Globals &g) {
-    const Database db(o.file, {"tbl_pbook"}, Database::Access::kWrite, g.trace);
+    const Database db(o.file, {&schema::kPbook}, Database::Access::kWrite, g.trace);
     open_at(db, o);
     ListAccessParam param{};
     param.u8_Position = static_cast<std::uint8_t>(o.position);
@@ -78,7 +78,7 @@ void update_at(const EntryOptions &o, Request &request, const std::string &what,
 
 int pbook_add(const EntryOptions &o, const Globals &g) {
     Request request = entry_request(o, true, g.text);
-    const Database db(o.file, {"tbl_pbook"}, Database::Access::kWrite, g.trace);
+    const Database db(o.file, {&schema::kPbook}, Database::Access::kWrite, g.trace);
     need_free_id(db);
     ListAccessParam param{};
     param.pu8_Data = request.data();
@@ -108,7 +108,7 @@ int pbook_share(const EntryOptions &o, const Globals &g) {
 }
 
 int pbook_delete(const EntryOptions &o, const Globals &g) {
-    const Database db(o.file, {"tbl_pbook"}, Database::Access::kWrite, g.trace);
+    const Database db(o.file, {&schema::kPbook}, Database::Access::kWrite, g.trace);
     open_at(db, o);
     db.call("the entry could not be deleted", [&] { return ifdb_liaPBookEntryDelete(o.handset, o.position) == 1; });
     say("liactl: deleted position " + std::to_string(o.position) + " on handset " + std::to_string(o.handset));

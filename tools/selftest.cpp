@@ -103,10 +103,14 @@ std::string by_design(const Verdict &v) {
     return "";
 }
 
+// The two statements of the self-test's own name the phonebook's ID.
+static_assert(schema::kPbook.names("ID"));
+
 int largest_entry_id(const Database &db) {
     long long id = 0;
+    const std::string largest = std::string("SELECT coalesce(max(ID), 0) FROM ") + schema::kPbook.name;
     db.exec(
-        "SELECT coalesce(max(ID), 0) FROM tbl_pbook",
+        largest.c_str(),
         [](void *arg, int n, char **values, char **) {
             *static_cast<long long *>(arg) = n > 0 && values[0] ? std::atoll(values[0]) : 0;
             return 0;
@@ -130,7 +134,8 @@ std::string run_script(const std::string &target, bool in_place, bool trace) {
     db.check();
     if (in_place) {
         // The samples are the entries with ids above those of before; they go again.
-        const std::string remove = "DELETE FROM tbl_pbook WHERE ID > " + std::to_string(before);
+        const std::string remove =
+            std::string("DELETE FROM ") + schema::kPbook.name + " WHERE ID > " + std::to_string(before);
         db.exec(remove.c_str(), nullptr, nullptr, "the self-test's samples could not be removed");
     }
     return printed;

@@ -167,10 +167,10 @@ std::vector<std::pair<std::string, std::string>> list_names() {
 }
 
 // The tables a list is read from, checked before it is shown.
-std::vector<std::string> list_tables(const std::string &list) {
-    if (list == "apps") return {"tbl_appdev"};
+Tables list_tables(const std::string &list) {
+    if (list == "apps") return {&schema::kAppdev};
     const ListDef *def = find_list(list);
-    return def ? def->tables : std::vector<std::string>{};
+    return def ? def->tables : Tables{};
 }
 
 int show(const ShowOptions &o, const Globals &g) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace liactl {
+#include "database.hpp"
 
-class Database;
+namespace liactl {
 
 // One table as liactl check sees it: "ok" or what is wrong with it.
 struct TableVerdict {
@@ -17,8 +17,8 @@ struct TableVerdict {
     std::optional<std::string> error;   // the table could not be read: why, for one line
 };
 
-// Checks the given tables on the open connection, in the fixed order of the tables; stops after
+// Checks the given tables on the open connection, in the order of the descriptions; stops after
 // a table that cannot be read at all (the file is locked or no database), which is said once.
-std::vector<TableVerdict> check_tables(const Database &db, const std::vector<std::string> &tables);
+std::vector<TableVerdict> check_tables(const Database &db, const Tables &tables);
 
 }  // namespace liactl
