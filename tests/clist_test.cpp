@@ -83,14 +83,11 @@ protected:
     }
 
     // Reads a window quietly; `out` receives the bytes written.
-    int read(ReadFn fn, int first, int last, std::string &out, int &count) {
-        std::vector<uint8_t> buf(4096, 0xEE);
-        count = -1;
-        Capture quiet;
-        const int written = fn(1, first, last, buf.data(), 0, &count);
-        quiet.stop();
-        out = bytes(buf.data(), static_cast<std::size_t>(written > 0 ? written : 0));
-        return written;
+    static int read(ReadFn fn, int first, int last, std::string &out, int &count) {
+        const WindowRead r = read_window([=](uint8_t *buf, int *n) { return fn(1, first, last, buf, 0, n); });
+        out = r.bytes;
+        count = r.count;
+        return r.result;
     }
     std::string read_all(ReadFn fn = ifdb_liaAllCallslistReadByIndex) {
         std::string out;
@@ -1027,17 +1024,14 @@ TEST_F(ClistTest, AReadGivesItsCallsWhileAnotherWriterHoldsTheLockAndMarksThemOn
         OtherWriter other(db_path_, c.hold_ms);
         ASSERT_TRUE(other.locked()) << "the other writer could not take its lock";
 
-        std::vector<uint8_t> buf(4 * IFDB_CLIST_RECORD_MAX, 0xEE);
-        int count = -1;
-        Capture cap;
-        const int written = ifdb_liaMissedCallslistReadByIndex(1, 1, 5, buf.data(), 0, &count);
-        cap.stop();
+        const WindowRead r = read_window(
+            [](uint8_t *buf, int *count) { return ifdb_liaMissedCallslistReadByIndex(1, 1, 5, buf, 0, count); },
+            4 * IFDB_CLIST_RECORD_MAX);
         EXPECT_TRUE(other.finish()) << "the other writer failed";
 
-        EXPECT_EQ(bytes(buf.data(), static_cast<std::size_t>(written > 0 ? written : 0)),
-                  record("050315140800", "01", "", 18, "2") + record("050315140700", "01", "", 18, "1"));
-        EXPECT_EQ(count, 2);
-        EXPECT_EQ(cap.out(), c.printed);
+        EXPECT_EQ(r.bytes, record("050315140800", "01", "", 18, "2") + record("050315140700", "01", "", 18, "1"));
+        EXPECT_EQ(r.count, 2);
+        EXPECT_EQ(r.out, c.printed);
         EXPECT_EQ(value("SELECT group_concat(VALIDITY) FROM tbl_clist"), c.validity_after);
         read_all(ifdb_liaMissedCallslistReadByIndex);
         EXPECT_EQ(value("SELECT group_concat(VALIDITY) FROM tbl_clist"), "1,1");
@@ -1156,15 +1150,12 @@ TEST_F(ClistTest, ARecordNeverPassesTheStatedSize) {
     exec("INSERT INTO tbl_clist VALUES(2, '-2147483649', '" + std::string(500, '9') + "', '" + std::string(500, 'x') +
          "', 99999999999, 4)");
     person(std::string(500, 'N'), std::string(500, '9'), "", "");
-    std::vector<uint8_t> buf(2 * IFDB_CLIST_RECORD_MAX + 64, 0xEE);
-    int count = 0;
-    Capture quiet;
-    const int written = ifdb_liaAllCallslistReadByIndex(1, 1, 2, buf.data(), 0, &count);
-    quiet.stop();
-    EXPECT_EQ(count, 2);
-    EXPECT_LE(written, 2 * IFDB_CLIST_RECORD_MAX);
-    for (std::size_t i = 2 * IFDB_CLIST_RECORD_MAX; i < buf.size(); ++i) ASSERT_EQ(buf[i], 0xEE) << i;
-    const std::string out = bytes(buf.data(), static_cast<std::size_t>(written));
+    const WindowRead r = read_window(
+        [](uint8_t *buf, int *count) { return ifdb_liaAllCallslistReadByIndex(1, 1, 2, buf, 0, count); },
+        2 * IFDB_CLIST_RECORD_MAX);
+    EXPECT_EQ(r.count, 2);
+    EXPECT_LE(r.result, 2 * IFDB_CLIST_RECORD_MAX);
+    const std::string &out = r.bytes;
     const std::string number(IFDB_CLIST_NUMBER_MAX, '9');
     // TDATE sorts as text: "-2147483649" comes first.
     EXPECT_EQ(out, record("131201214500", "21474836474", std::string(18, 'x') + "\x85", 18, number) +

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +88,28 @@ PageEnd::~PageEnd() { munmap(mem_, 2 * page_); }
 
 std::string lines_of(const std::string &err) {
     return std::regex_replace(err, std::regex(R"(\(\d+\)\n)"), "(L)\n");
+}
+
+WindowRead read_window(const WindowReadFn &read, std::size_t room) {
+    constexpr std::uint8_t kGuard = 0xEE;
+    constexpr std::size_t kGuardBytes = 64;
+    std::vector<std::uint8_t> buf(room + kGuardBytes, kGuard);
+    WindowRead r;
+    Capture cap;
+    r.result = read(buf.data(), &r.count);
+    cap.stop();
+    r.out = cap.out();
+    r.err = cap.err();
+    const std::size_t written = r.result > 0 ? static_cast<std::size_t>(r.result) : 0;
+    if (written < room) {
+        EXPECT_EQ(buf[written], kGuard) << "written past the reported length";
+    }
+    for (std::size_t i = room; i < buf.size(); ++i) {
+        EXPECT_EQ(buf[i], kGuard) << "written past the buffer at byte " << i;
+        if (buf[i] != kGuard) break;
+    }
+    r.bytes = bytes(buf.data(), std::min(written, room));
+    return r;
 }
 
 void exec_sql(sqlite3 *db, const std::string &sql) {

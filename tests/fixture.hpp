@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -122,6 +124,23 @@ inline std::string record_of(std::initializer_list<std::pair<int, std::string>> 
     for (const auto &[id, text] : fields) r += field(static_cast<std::uint8_t>(id), text);
     return r + '\0';
 }
+
+// What a window read gave: its result, the count it wrote, the bytes up to its result, and what
+// it printed.
+struct WindowRead {
+    int result = 0;
+    int count = -1;
+    std::string bytes;
+    std::string out, err;
+};
+
+// A window read into `buffer`, writing the list's count to `count`; gives its result.
+using WindowReadFn = std::function<int(std::uint8_t *buffer, int *count)>;
+
+// Runs `read` quietly into a buffer of `room` bytes followed by guard bytes, every byte 0xEE
+// before the read. Fails the test when the read wrote the byte just past its result or any byte
+// past the room.
+WindowRead read_window(const WindowReadFn &read, std::size_t room = 4096);
 
 // Diagnostic lines with their source line numbers replaced by L, so that they compare as texts.
 std::string lines_of(const std::string &err);
