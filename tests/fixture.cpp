@@ -15,20 +15,8 @@
 #include <regex>
 #include <sstream>
 
-#include "schema.hpp"
 
 namespace dectlia::test {
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dectlia-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
 
 namespace {
 
@@ -176,10 +164,7 @@ void TurnFile::release() {
 
 void DbTest::SetUp() {
     db_path_ = dir_.file("mgnt.db");
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(db_path_.c_str(), &db), SQLITE_OK);
-    ASSERT_NO_FATAL_FAILURE(exec_sql(db, schema::kSql));
-    sqlite3_close(db);
+    ASSERT_EQ(make_database(db_path_), "");
     ASSERT_EQ(ifdb_liaInitialize(db_path_.c_str()), 0);
     _ifdb_SqlCallbackRetValueReset();
 }

@@ -1,5 +1,6 @@
 // fixture.hpp - shared test helpers: a temporary management database created from the
-// schema, capture of what the library prints, and small SQL helpers for arranging rows.
+// schema (temp_db.hpp) and opened in the library, capture of what the library prints, guarded
+// window reads, and small SQL helpers for arranging rows.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,22 +16,9 @@
 #include <vector>
 
 #include "dectlia.h"
+#include "temp_db.hpp"
 
 namespace dectlia::test {
-
-// A fresh temporary folder, removed with everything in it at the end of the scope.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-    const std::string &path() const { return path_; }
-    std::string file(const std::string &name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 // Captures standard output and standard error from construction until stop() (or the end
 // of the scope). The library prints with stdio; both streams are flushed around the capture.

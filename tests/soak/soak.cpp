@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "dectlia.h"
-#include "schema.hpp"
+#include "temp_db.hpp"
 
 namespace {
 
@@ -569,13 +569,14 @@ int main(int argc, char **argv) {
         own_dir = true;
     }
     const std::string db_path = dir + "/mgnt.db";
+    if (const std::string why = dectlia::test::make_database(
+            db_path, Management::devices() + "INSERT INTO tbl_pbook (LNAME, FNAME, ACCRIGHTS) VALUES ('Adler', 'Jan', '123');");
+        !why.empty())
+        die(why);
     {
         sqlite3 *db = nullptr;
-        if (sqlite3_open(db_path.c_str(), &db) != SQLITE_OK) die("cannot create " + db_path);
-        exec_or_die(db, dectlia::schema::kSql);
+        if (sqlite3_open(db_path.c_str(), &db) != SQLITE_OK) die("cannot open " + db_path);
         exec_or_die(db, "PRAGMA journal_mode = " + o.journal);
-        exec_or_die(db, Management::devices() +
-                            "INSERT INTO tbl_pbook (LNAME, FNAME, ACCRIGHTS) VALUES ('Adler', 'Jan', '123');");
         sqlite3_close(db);
     }
 
