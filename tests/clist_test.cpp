@@ -1,7 +1,6 @@
 // Caller lists: storing calls, counts by list id, deletes with renumbering (also over work
 // tables left by an interrupted renumbering, and with a step that fails), the window reads with
 // phonebook and door names, marking as read, and the generic table counts.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "fixture.hpp"
+#include "forked_side.hpp"
 #include "ifdb_lia_clist.hpp"
 
 namespace dectlia::test {
@@ -957,50 +957,26 @@ TEST_F(ClistTest, InTheHostsTransactionTheReadCommitsNothingOfItsOwn) {
 class OtherWriter {
 public:
     OtherWriter(const std::string &path, int hold_ms, const std::string &work = "UPDATE tbl_dectdev SET STATUS=0")
-        : hold_ms_(hold_ms) {
-        int ready[2];
-        EXPECT_EQ(pipe(ready), 0);
-        EXPECT_EQ(pipe(release_), 0);
-        std::fflush(stdout);
-        std::fflush(stderr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            sqlite3 *db = nullptr;
-            char byte = 1;
-            // Its commit waits for the moment a try of the library's holds a read lock, as any
-            // management side's does.
-            if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
-                sqlite3_busy_timeout(db, IFDB_BUSY_TIMEOUT_MS) != SQLITE_OK ||
-                sqlite3_exec(db, ("BEGIN IMMEDIATE; " + work).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-                _exit(2);
-            if (write(ready[1], &byte, 1) != 1) _exit(3);
-            if (hold_ms > 0)
-                usleep(static_cast<useconds_t>(hold_ms) * 1000);
-            else if (::read(release_[0], &byte, 1) != 1)
-                _exit(3);
-            _exit(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 4);
-        }
-        close(ready[1]);
-        close(release_[0]);
-        char byte = 0;
-        locked_ = ::read(ready[0], &byte, 1) == 1;
-        close(ready[0]);
-    }
-    bool locked() const { return locked_; }
-    bool finish() {
-        char byte = 1;
-        const bool released = hold_ms_ > 0 || write(release_[1], &byte, 1) == 1;
-        close(release_[1]);
-        int status = -1;
-        waitpid(pid_, &status, 0);
-        return released && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
+        : side_([=](ForkedSide::Child &child) {
+              // Its commit waits for the moment a try of the library's holds a read lock, as any
+              // management side's does.
+              sqlite3 *db = nullptr;
+              if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+                  sqlite3_busy_timeout(db, IFDB_BUSY_TIMEOUT_MS) != SQLITE_OK ||
+                  sqlite3_exec(db, ("BEGIN IMMEDIATE; " + work).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                  return 2;
+              if (!child.ready()) return 3;
+              if (hold_ms > 0)
+                  usleep(static_cast<useconds_t>(hold_ms) * 1000);
+              else if (!child.wait_release())
+                  return 3;
+              return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 4;
+          }) {}
+    bool locked() { return side_.started(); }
+    bool finish() { return side_.finish() == 0; }
 
 private:
-    int hold_ms_;
-    pid_t pid_ = -1;
-    int release_[2] = {-1, -1};
-    bool locked_ = false;
+    ForkedSide side_;
 };
 
 // A read while the management side holds the write lock: the marking waits for it up to the
