@@ -31,31 +31,6 @@ static_assert(offsetof(st_liaCallerListEntry, sz_Device) == 8);
 static_assert(offsetof(st_liaCallerListEntry, psz_CallerId) == (sizeof(void *) == 8 ? 56 : 52));
 static_assert(offsetof(st_liaCallerListEntry, u32_Date) == offsetof(st_liaCallerListEntry, psz_CallerId) + sizeof(void *));
 
-// A fixed time zone for the length of a test: Central European Time with its summer time.
-class FixedZone {
-public:
-    FixedZone() {
-        const char *tz = std::getenv("TZ");
-        had_ = tz != nullptr;
-        if (had_) saved_ = tz;
-        setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-        tzset();
-    }
-    ~FixedZone() {
-        if (had_)
-            setenv("TZ", saved_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    FixedZone(const FixedZone &) = delete;
-    FixedZone &operator=(const FixedZone &) = delete;
-
-private:
-    bool had_ = false;
-    std::string saved_;
-};
-
 
 // One packed caller-list entry.
 std::string record(const std::string &date, const std::string &state, const std::string &name, int number_id,
@@ -109,7 +84,7 @@ protected:
         return value("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('tmp_tbl_clist','tbl_test')");
     }
 
-    FixedZone zone_;
+    FixedZone zone_;  // Central European Time with its summer time
 };
 
 const Rows kDeclared = {{"ID", "INTEGER"}, {"TDATE", "TEXT"},      {"CALLERID", "TEXT"},

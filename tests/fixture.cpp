@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -61,6 +62,26 @@ void Capture::stop() {
     out_ = drain(STDOUT_FILENO, file_out_, saved_out_);
     err_ = drain(STDERR_FILENO, file_err_, saved_err_);
     active_ = false;
+}
+
+FixedZone::FixedZone(const char *zone) {
+    const char *tz = std::getenv("TZ");
+    had_ = tz != nullptr;
+    if (had_) saved_ = tz;
+    use(zone);
+}
+
+FixedZone::~FixedZone() {
+    if (had_)
+        setenv("TZ", saved_.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+void FixedZone::use(const char *zone) {
+    setenv("TZ", zone, 1);
+    tzset();
 }
 
 PageEnd::PageEnd(std::string_view data) {

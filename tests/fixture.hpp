@@ -20,6 +20,22 @@
 
 namespace dectlia::test {
 
+// A time zone for the length of a scope: TZ set to `zone`, Central European Time with its summer
+// time unless another is given, and put back as it was at the end; use() changes it meanwhile.
+class FixedZone {
+public:
+    static constexpr const char *kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
+    explicit FixedZone(const char *zone = kCentralEurope);
+    ~FixedZone();
+    FixedZone(const FixedZone &) = delete;
+    FixedZone &operator=(const FixedZone &) = delete;
+    void use(const char *zone);
+
+private:
+    bool had_ = false;
+    std::string saved_;
+};
+
 // Captures standard output and standard error from construction until stop() (or the end
 // of the scope). The library prints with stdio; both streams are flushed around the capture.
 class Capture {

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <optional>
 
 #include "fixture.hpp"
 #include "list_read.hpp"
@@ -21,22 +20,10 @@ std::string picture(const std::string &name, const std::string &id, const std::s
 
 class Pictures : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char *tz = std::getenv("TZ")) saved_tz_ = tz;
-        setenv("DECTLIA_PIC_STORAGE", dir_.path().c_str(), 1);
-        use_zone("UTC0");
-    }
-    void TearDown() override {
-        unsetenv("DECTLIA_PIC_STORAGE");
-        if (saved_tz_) setenv("TZ", saved_tz_->c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
+    void SetUp() override { setenv("DECTLIA_PIC_STORAGE", dir_.path().c_str(), 1); }
+    void TearDown() override { unsetenv("DECTLIA_PIC_STORAGE"); }
 
-    static void use_zone(const char *tz) {
-        setenv("TZ", tz, 1);
-        tzset();
-    }
+    void use_zone(const char *tz) { zone_.use(tz); }
 
     void touch(const std::string &name) { std::ofstream(dir_.file(name)) << "jpeg"; }
 
@@ -46,7 +33,7 @@ protected:
     }
 
     TempDir dir_;
-    std::optional<std::string> saved_tz_;
+    FixedZone zone_{"UTC0"};
 };
 
 TEST_F(Pictures, GreatestFileNameComesFirst) {
