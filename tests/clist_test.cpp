@@ -24,12 +24,9 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// The record the host passes has natural alignment on 32-bit and 64-bit targets alike.
+// The record the host passes begins with its validity byte; the library's build checks the rest
+// of its layout, for 32-bit and 64-bit targets alike (dectlia/abi_layout.cpp).
 static_assert(offsetof(st_liaCallerListEntry, u8_Validity) == 0);
-static_assert(offsetof(st_liaCallerListEntry, u32_Type) == 4);
-static_assert(offsetof(st_liaCallerListEntry, sz_Device) == 8);
-static_assert(offsetof(st_liaCallerListEntry, psz_CallerId) == (sizeof(void *) == 8 ? 56 : 52));
-static_assert(offsetof(st_liaCallerListEntry, u32_Date) == offsetof(st_liaCallerListEntry, psz_CallerId) + sizeof(void *));
 
 
 // One packed caller-list entry.
