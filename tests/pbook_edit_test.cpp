@@ -2,12 +2,12 @@
 // of one entry, the share and the merge of access rights, and the insert statement.
 // Requests are placed at the end of a readable page, so that reading past their closing 0x00
 // faults.
-#include "pbook_edit_fixture.hpp"
+#include "pbook_fixture.hpp"
 
 namespace dectlia::test {
 namespace {
 
-using PBookEditTest = PBookEditFixture;
+using PBookEditTest = PBookFixture;
 
 TEST_F(PBookEditTest, AddOnEachHandsetBelongsToThatHandsetAlone) {
     put(1, "Adler", "1");
