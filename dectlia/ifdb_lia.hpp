@@ -89,6 +89,10 @@ int copy_first_column(void *slot, int n_columns, char **values, char **names);
 // integer, through a slot wide enough for any integer; 0 when no row came back.
 sql::Result<int> query_int(std::string_view text, sql::Params params = {});
 
+inline sql::Result<int> query_int(std::string_view text, std::initializer_list<sql::Param> params) {
+    return query_int(text, sql::Params(params.begin(), params.size()));
+}
+
 // Rows of the table with table index `index` (for the phonebook, the entries that `handset`
 // sees, making its cash view the current one), of any size; prints "Invalid table" for an
 // index above 4 (a refusal).
