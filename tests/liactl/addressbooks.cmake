@@ -44,6 +44,23 @@ foreach(case
   expect_output(${expected})
 endforeach()
 
+# What is stored of them, each fixture on a handset of its own, as export writes it back.
+liactl(0 init "${dir}/stored.db")
+set(stored "")
+set(handset 0)
+foreach(case "iphone.vcf|" "tel-utf16be.vcf|" "agent.vcf|" "outlook.csv|" "gmail.csv|" "outlook-de.csv|--latin1"
+             "latin1.vcf|--latin1" "apple.csv|")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 fixture)
+  list(GET fields 1 options)
+  math(EXPR handset "${handset} % 8 + 1")
+  liactl(0 ${options} pb import "${dir}/stored.db" "${contacts}/${fixture}" --handset ${handset} --on-duplicate add)
+  liactl(0 pb export "${dir}/stored.db" --handset ${handset} --format csv)
+  string(APPEND stored "${fixture}\n${OUT}")
+endforeach()
+string(REPLACE "\r" "" OUT "${stored}")
+expect_output(books-stored.txt)
+
 # Line ends of every kind, also within a quoted CSV field, counted once each (a run of CRs, as
 # some phones write before an LF, is one line end).
 file(WRITE "${dir}/cr.csv" "Last name,Mobile\r\"Two\rLines\",1\r\rNext,2\r")
