@@ -108,7 +108,13 @@ std::string local_text(std::time_t t) {
 // The caller number as stored: a door call's is the door's extension, letters and digits; any
 // other call's a number of dial characters, in the form a handset dials.
 std::string checked_number(const std::string &number, bool door) {
-    if (!door) return number_argument("--number", number, IFDB_CLIST_NUMBER_MAX);
+    if (!door) {
+        const std::string dialled = number_argument("--number", number, IFDB_CLIST_NUMBER_MAX);
+        // Blanks and separators alone are no number (an empty --number is refused as such).
+        if (dialled.empty() && !number.empty())
+            throw Failure("--number " + number + ": no number is left without its blanks and separators", 2);
+        return dialled;
+    }
     const bool extension =
         !number.empty() && number.size() <= IFDB_CLIST_NUMBER_MAX &&
         std::all_of(number.begin(), number.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });

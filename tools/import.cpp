@@ -247,8 +247,7 @@ void add_import_command(CLI::App &phonebook, const Globals &globals, Run &run) {
     cmd->add_option("--share-with", o->share_with, "also show the new entries on these handsets, e.g. 23");
     cmd->add_flag("--dry-run", o->dry_run, "say what would be stored and what not; change nothing");
     cmd->add_option("--on-duplicate", o->on_duplicate,
-                    "a contact the handset has already (the same names and a same number): skip it, replace "
-                    "the entry, or add it again")
+                    "a contact the handset has already (same names, a same number): skip, replace, add")
         ->check(CLI::IsMember({"skip", "replace", "add"}))
         ->capture_default_str();
     cmd->footer(

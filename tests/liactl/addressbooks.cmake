@@ -96,7 +96,8 @@ foreach(case
     "2|liactl: --home 12+34: a number holds only 0-9 * # and a leading +\n|pb;add;${db};--last;X;--home;12+34"
     "2|liactl: --office 030 12 ext 5: a number holds only 0-9 * # and a leading +\n|pb;edit;${db};1;--office;030 12 ext 5"
     "0|liactl: stored a new missed call, number +49160123, at 2024-03-16 08:00:00\n|calls;add;${db};--number;+49 (0)160 123;--at;2024-03-16 08:00"
-    "2|liactl: --number 12+34: a number holds only 0-9 * # and a leading +\n|calls;add;${db};--number;12+34")
+    "2|liactl: --number 12+34: a number holds only 0-9 * # and a leading +\n|calls;add;${db};--number;12+34"
+    "2|liactl: --number  - : no number is left without its blanks and separators\n|calls;add;${db};--number; - ")
   string(REPLACE "|" ";" fields "${case}")
   list(GET fields 0 rc)
   list(GET fields 1 want)
@@ -163,6 +164,10 @@ liactl(0 show "${dir}/dup.db" phonebook --json)
 expect_text("\"rows\": 7," "${OUT}")
 says(2 "liactl: --on-duplicate: twice not in {skip,replace,add} (see liactl phonebook import --help)\n"
      pb import "${dir}/dup.db" "${dir}/dup.csv" --on-duplicate twice)
+liactl(0 help pb import)
+expect_text("\n  --on-duplicate TEXT:{skip,replace,add}=skip\n" "${OUT}")
+liactl(0 --manpage)
+expect_text("\n\\.B \\\\-\\\\-on\\\\-duplicate TEXT:{skip,replace,add}\n" "${OUT}")
 
 # Texts in decomposed form are composed as Latin-9 has them; characters that cannot be seen are
 # named by their code points.
