@@ -9,5 +9,7 @@ namespace liactl {
 // The line for SQLite's result `code` and error `message` on the database `path`. `hint` adds
 // "(liactl check tells more)" to a damaged file's line.
 std::string explain(const std::string &path, int code, const std::string &message, bool hint = true);
+// The same for an error known only by SQLite's message (an executor's "Error: ..." line).
+std::string explain_message(const std::string &path, const std::string &message, bool hint = true);
 
 }  // namespace liactl

@@ -30,6 +30,25 @@ foreach(list all missed phonebook)
   fails(1 "[^ ]*damaged.db is damaged: database disk image is malformed \\(liactl check tells more\\)" show "${damaged}" ${list})
 endforeach()
 liactl(1 show "${damaged}" all --json)
+# An edit, a delete or a share by position counts first: a count that failed is a damaged file,
+# never an empty list.
+foreach(command "pb;edit;${damaged};1;--last;X" "pb;delete;${damaged};1" "pb;share;${damaged};1;--with;2"
+                "calls;delete;${damaged};all;1" "calls;delete;${damaged};missed;1")
+  fails(1 "[^ ]*damaged.db is damaged: database disk image is malformed \\(liactl check tells more\\)\n" ${command})
+endforeach()
+# Only the phonebook's first number index damaged: the caller lists still read, but their name
+# lookups fail; the names are not shown blank.
+set(index_damaged "${dir}/index_damaged.db")
+file(COPY_FILE "${db}" "${index_damaged}")
+execute_process(COMMAND sqlite3 "${db}" "SELECT rootpage FROM sqlite_master WHERE name='idx_pbook_home'"
+                OUTPUT_VARIABLE index_page OUTPUT_STRIP_TRAILING_WHITESPACE)
+math(EXPR index_seek "${index_page} - 1")
+execute_process(COMMAND dd if=/dev/zero "of=${index_damaged}" bs=${page_size} seek=${index_seek} count=1 conv=notrunc
+                RESULT_VARIABLE rc ERROR_QUIET)
+foreach(options "all" "all;--mark-read" "missed;--json")
+  fails(1 "the [A-Za-z]+ calls read failed: [^ ]*index_damaged.db is damaged: database disk image is malformed" show
+        "${index_damaged}" ${options})
+endforeach()
 liactl(1 check "${damaged}")
 expect_text("^integrity: tbl_clist: database disk image is malformed\n" "${OUT}")
 expect_text("\nliactl: [^ ]*damaged.db is damaged: the quick check found [0-9]+ problems?\n$" "${OUT}")
