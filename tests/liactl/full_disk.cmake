@@ -1,0 +1,46 @@
+# A full disk never costs the user a file, and no command says it did what the disk refused.
+include("${CMAKE_CURRENT_LIST_DIR}/common.cmake")
+set(db "${dir}/mgnt.db")
+make_fixture("${db}")
+
+# An export to standard output that cannot be written fails, whatever the size.
+foreach(handset 1 3)
+  execute_process(COMMAND ${LIACTL} pb export "${db}" --handset ${handset} OUTPUT_FILE /dev/full
+                  RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 1 OR NOT err STREQUAL "liactl: cannot write the export: No space left on device\n")
+    message(FATAL_ERROR "export to /dev/full: exit ${rc}\n${err}")
+  endif()
+endforeach()
+execute_process(COMMAND ${LIACTL} show "${db}" all OUTPUT_FILE /dev/full RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 1 OR NOT err STREQUAL "liactl: cannot write the output: No space left on device\n")
+  message(FATAL_ERROR "show to /dev/full: exit ${rc}\n${err}")
+endif()
+liactl(1 pb export "${db}" -o /dev/full)
+expect_text("^liactl: cannot write /dev/full: No space left on device\n$" "${ERR}")
+
+if(NOT FULL_DISK)
+  done()
+  return()
+endif()
+
+# An export over an older one: the disk fills up after 0, 100 bytes; the old file stays whole and
+# no temporary file is left beside it.
+set(full "${dir}/full")
+file(MAKE_DIRECTORY "${full}")
+file(WRITE "${full}/old.vcf" "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Alt;;;;\r\nTEL:0301\r\nEND:VCARD\r\n")
+remember_files("${full}/old.vcf")
+foreach(room 0 100)
+  foreach(format vcard csv)
+    on_full_disk("${full}" ${room} 1 pb export "${db}" --format ${format} -o "${full}/old.vcf")
+    expect_text("^liactl: cannot write [^ ]*/full/old.vcf: No space left on device\n$" "${ERR}")
+    expect_same_files("${full}/old.vcf")
+    file(GLOB left "${full}/*")
+    if(NOT left STREQUAL "${full}/old.vcf")
+      message(FATAL_ERROR "left beside the export: ${left}")
+    endif()
+  endforeach()
+endforeach()
+on_full_disk("${full}" 100000 0 pb export "${db}" -o "${full}/old.vcf")
+file(READ "${full}/old.vcf" exported)
+expect_text("^BEGIN:VCARD.*\nN:Adam;Bert;" "${exported}")
+done()
