@@ -143,12 +143,22 @@ void write_stdout(std::string_view text, const std::string &what) {
 }
 
 void copy_file(const std::string &from, const std::string &to) {
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    if (!in || !out) throw Failure("cannot copy " + from + " to " + to);
-    out << in.rdbuf();
-    out.flush();
-    if (!out) throw Failure("cannot copy " + from + " to " + to);
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = in < 0 ? -1 : open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool copied = in >= 0 && out >= 0;
+    char buffer[1 << 16];
+    while (copied) {
+        const ssize_t n = read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            copied = n == 0;
+            break;
+        }
+        copied = write_all(out, std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
+    if (out >= 0 && close(out) != 0) copied = false;
+    if (in >= 0) close(in);
+    if (!copied) throw Failure("cannot copy " + from + " to " + to + ": " + std::strerror(errno));
 }
 
 ScratchDir::ScratchDir() {

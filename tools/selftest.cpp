@@ -119,10 +119,10 @@ int largest_entry_id(const Database &db) {
     return static_cast<int>(id);
 }
 
-// Runs the script on `target` and returns what it printed; in place, the samples it added are
-// removed again.
-std::string run_script(const std::string &target, bool in_place, bool trace) {
-    const Database db(target, kAllTables, Database::Access::kWrite, trace);
+// Runs the script on the file, or on a copy of it in memory, and returns what it printed; in
+// place, the samples it added are removed again.
+std::string run_script(const SelftestOptions &o, bool trace) {
+    const Database db(o.file, kAllTables, o.in_place ? Database::Access::kWrite : Database::Access::kCopy, trace);
     const int before = largest_entry_id(db);
     db.check();
     std::string printed;
@@ -132,7 +132,7 @@ std::string run_script(const std::string &target, bool in_place, bool trace) {
         printed = output.stop();
     }
     db.check();
-    if (in_place) {
+    if (o.in_place) {
         // The samples are the entries with ids above those of before; they go again.
         const std::string remove =
             std::string("DELETE FROM ") + schema::kPbook.name + " WHERE ID > " + std::to_string(before);
@@ -142,17 +142,7 @@ std::string run_script(const std::string &target, bool in_place, bool trace) {
 }
 
 int selftest(const SelftestOptions &o, const Globals &g) {
-    std::optional<ScratchDir> scratch;
-    std::string target = o.file;
-    if (!o.in_place) {
-        const Database original(o.file, kAllTables, Database::Access::kRead, g.trace);  // must be a management database
-        scratch.emplace();
-        target = scratch->file("mgnt.db");
-        copy_file(o.file, target);
-        // An unfinished transaction travels with its journal, as SQLite needs it.
-        if (exists(o.file + "-journal")) copy_file(o.file + "-journal", scratch->file("mgnt.db-journal"));
-    }
-    const std::string printed = run_script(target, o.in_place, g.trace);
+    const std::string printed = run_script(o, g.trace);
     if (printed.find("++++ ") == std::string::npos && printed.find("---- ") == std::string::npos)
         throw Failure("the self-test printed no verdict; it runs once per process and on a database with a phonebook");
     int passed = 0, designed = 0, failed = 0;
