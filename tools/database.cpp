@@ -49,16 +49,18 @@ sqlite3 *open_as_library(const std::string &path, int flags) {
 }
 
 // True when SQLite could not begin a read of the file without writing beside it: a WAL file
-// whose -shm cannot be made (a read-only folder), or a file with a hot journal to roll back.
+// whose -shm cannot be made or grown (a read-only folder, a full disk), or a file with a hot
+// journal to roll back.
 bool needs_a_write(int code) {
-    return code == SQLITE_CANTOPEN || (code & 0xFF) == SQLITE_READONLY;
+    return code == SQLITE_CANTOPEN || (code & 0xFF) == SQLITE_READONLY || code == SQLITE_IOERR_SHMOPEN ||
+           code == SQLITE_IOERR_SHMSIZE;
 }
 
 }  // namespace
 
 // The read-only connection of a read. SQLite reads a file read-only without writing it, but it
 // cannot begin a read where that needs a file written beside it: the -shm of a WAL file in a
-// folder it cannot write, or the rollback of a journal a crashed writer left. No process has
+// folder it cannot write or on a full disk, or the rollback of a journal a crashed writer left. No process has
 // such a file open in WAL mode (an open WAL connection keeps its -shm), and none writes it while
 // its journal is hot: the read goes to a copy of the file and its journal in a scratch folder,
 // where SQLite makes what it needs and the user's file stays as it was. The first statement
@@ -133,7 +135,7 @@ std::optional<std::string> Database::error(bool hint) const {
     if (pdb_mgnt == nullptr) return std::nullopt;
     const int code = sqlite3_errcode(pdb_mgnt);
     if (code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE) return std::nullopt;
-    return explain(path_, code, sqlite3_errmsg(pdb_mgnt), hint);
+    return explain(path_, code, sqlite3_errmsg(pdb_mgnt), hint, sqlite3_system_errno(pdb_mgnt));
 }
 
 void Database::check() const {

@@ -3,12 +3,14 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 #include "dectlia.h"
 #include "locks.hpp"
 
 namespace liactl {
 
-std::string explain(const std::string &path, int code, const std::string &message, bool hint) {
+std::string explain(const std::string &path, int code, const std::string &message, bool hint, int system_error) {
     switch (code & 0xFF) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED: {
@@ -20,7 +22,9 @@ std::string explain(const std::string &path, int code, const std::string &messag
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB: return path + " is damaged: " + message + (hint ? " (liactl check tells more)" : "");
         case SQLITE_FULL: return "cannot write " + path + ": the disk is full";
-        case SQLITE_IOERR: return path + ": input/output error: " + message;
+        case SQLITE_IOERR:
+            if (system_error == ENOSPC) return "cannot write " + path + ": the disk is full";
+            return path + ": input/output error: " + message;
         default: return path + ": " + message;
     }
 }

@@ -43,4 +43,31 @@ endforeach()
 on_full_disk("${full}" 100000 0 pb export "${db}" -o "${full}/old.vcf")
 file(READ "${full}/old.vcf" exported)
 expect_text("^BEGIN:VCARD.*\nN:Adam;Bert;" "${exported}")
+
+# An import the disk refuses, at the first add or at the commit, in either journal mode: nothing
+# is said to be added, one line says nothing was stored, and the file is as it was. A dry run
+# needs no room on the disk.
+file(WRITE "${dir}/two.vcf" "BEGIN:VCARD\nVERSION:3.0\nN:Eins;A\nTEL:0301\nEND:VCARD\n"
+                            "BEGIN:VCARD\nVERSION:3.0\nN:Zwei;B\nTEL:0302\nEND:VCARD\n")
+foreach(mode DELETE WAL)
+  set(target "${full}/import-${mode}.db")
+  file(COPY_FILE "${db}" "${target}")
+  execute_process(COMMAND sqlite3 "${target}" "PRAGMA journal_mode=${mode}" OUTPUT_QUIET)
+  liactl(0 show "${target}" phonebook)  # a WAL file's -shm is there, as beside a running base station
+  remember_files("${target}")
+  foreach(room 0 12000)
+    on_full_disk("${full}" ${room} 1 pb import "${target}" "${dir}/two.vcf")
+    # A WAL file that no other process has open needs its -shm grown before the import begins.
+    expect_text("^liactl: [^\n]*(the disk is full|database or disk is full)(; nothing was stored)?\n$" "${ERR}")
+    if(NOT OUT STREQUAL "")
+      message(FATAL_ERROR "an import that stored nothing said:\n${OUT}")
+    endif()
+    expect_same_files("${target}")
+    on_full_disk("${full}" 0 0 pb import "${target}" "${dir}/two.vcf" --dry-run)
+    expect_text("^line 1: Eins, A: would be added\nline 6: Zwei, B: would be added\nliactl: dry run: 2 of 2 contacts"
+                "${OUT}")
+  endforeach()
+  liactl(0 show "${target}" phonebook)
+  expect_text("^Phonebook, handset 1: 1-4 of 4\n" "${OUT}")
+endforeach()
 done()
