@@ -88,6 +88,31 @@ execute_process(COMMAND sh -c "sleep 2")
 liactl(0 check "${locked}")
 expect_text("\nlock: none\n" "${OUT}")
 
+# In WAL mode every open connection holds a shared lock on the file: what another process does
+# is told by its locks in the -shm. A writer, a reader, and one that only has the file open.
+set(wal "${dir}/wal.db")
+file(COPY_FILE "${db}" "${wal}")
+execute_process(COMMAND sqlite3 "${wal}" "PRAGMA journal_mode=WAL" OUTPUT_QUIET)
+# open.sh FILE SECONDS STATEMENT...: a sqlite3 process runs the statements and keeps the file
+# open for that long, in a session of its own.
+file(WRITE "${dir}/open.sh" "f=$1; t=$2; shift 2; (for s in \"$@\"; do printf '%s;\\n' \"$s\"; done; sleep $t) | sqlite3 $f\n")
+set(writer "BEGIN IMMEDIATE" "UPDATE tbl_clist SET VALIDITY=VALIDITY")
+set(reader "BEGIN" "SELECT count(*) FROM tbl_clist")
+set(idle "SELECT 1")
+set(writer_lock "process [0-9]+ holds the WAL write lock: it is writing, reading goes on")
+set(reader_lock "process [0-9]+ holds a WAL read lock: it is reading, writing goes on")
+set(idle_lock "none")
+foreach(other writer reader idle)
+  set(statements "")
+  foreach(statement ${${other}})
+    string(APPEND statements " '${statement}'")
+  endforeach()
+  execute_process(COMMAND sh -c "setsid sh '${dir}/open.sh' '${wal}' 3 ${statements} </dev/null >/dev/null 2>&1 & sleep 1")
+  liactl(0 check "${wal}")
+  expect_text("\nlock: ${${other}_lock}\n" "${OUT}")
+  execute_process(COMMAND sh -c "sleep 3")
+endforeach()
+
 # Read-only: every edit says so; a plain show still reads. Root writes any file, so the tool runs
 # as nobody there.
 set(ro "${dir}/ro")
