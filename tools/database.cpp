@@ -173,6 +173,9 @@ void Transaction::commit(const std::string &what) {
 
 void Transaction::rollback(const std::string &what) {
     open_ = false;
+    // A statement that failed for a full disk or memory may have rolled the transaction back
+    // already: then there is nothing left to undo.
+    if (pdb_mgnt != nullptr && sqlite3_get_autocommit(pdb_mgnt) != 0) return;
     db_.exec("ROLLBACK", nullptr, nullptr, what);
 }
 
