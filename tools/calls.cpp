@@ -172,6 +172,7 @@ int calls_delete(const CallDeleteOptions &o, const Globals &g) {
         LibraryOutput output = db.quiet();
         count = ifdb_liaCListNumGet(static_cast<unsigned>(list.list_id));
     }
+    db.check();  // a count that failed is no count: a damaged file is said to be one, not empty
     if (o.position > count)
         throw Failure("the " + o.list + " calls have " + std::to_string(count) + (count == 1 ? " entry" : " entries") +
                       "; there is no position " + std::to_string(o.position));

@@ -52,6 +52,7 @@ CommandLine::CommandLine(const std::string &program) {
     add_phonebook_commands(app_, globals_, run_);
     add_device_commands(app_, globals_, run_);
     add_selftest_command(app_, globals_, run_);
+    add_backup_commands(app_, globals_, run_);
     add_demo_command(app_, globals_, run_);
     add_manual_options();
 }

@@ -41,6 +41,7 @@ void add_export_command(CLI::App &phonebook, const Globals &globals, Run &run);
 void add_import_command(CLI::App &phonebook, const Globals &globals, Run &run);
 void add_device_commands(CLI::App &parent, const Globals &globals, Run &run);
 void add_selftest_command(CLI::App &parent, const Globals &globals, Run &run);
+void add_backup_commands(CLI::App &parent, const Globals &globals, Run &run);
 void add_demo_command(CLI::App &parent, const Globals &globals, Run &run);
 
 }  // namespace liactl

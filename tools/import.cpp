@@ -193,45 +193,58 @@ void say_summary(const ImportOptions &o, const std::string &shared, int added, i
 int pbook_import(const ImportOptions &o, const Globals &g) {
     const std::string shared = o.share_with.empty() ? "" : handsets_argument("--share-with", o.share_with);
     const std::vector<Contact> contacts = read_contacts_file(o, g.text);
-    const Database db(o.file, {&schema::kPbook}, Database::Access::kWrite, g.trace);
-    // One transaction: the import is stored whole or not at all; a dry run rolls it back.
-    Transaction transaction(db, "BEGIN IMMEDIATE", "the import could not begin");
-    int in_use = entries_in_use(db), added = 0, left = 0, skipped = 0;
-    // What the handset has, with what this import adds: a contact twice in the file is a
-    // duplicate too.
-    std::vector<StoredEntry> existing = o.on_duplicate == "add" ? std::vector<StoredEntry>{}
-                                                                : handset_entries(db, o.handset);
-    for (const Contact &c : contacts) {
-        const std::string where = "line " + std::to_string(c.line) + ": " + shown_name(c) + ": ";
-        const Plan plan = plan_contact(c, g.text, in_use);
-        const auto duplicate = std::find_if(existing.begin(), existing.end(),
-                                            [&](const StoredEntry &e) { return same_entry(e.texts, plan.texts); });
-        if (plan.reasons.empty() && duplicate != existing.end() && o.on_duplicate == "skip") {
-            say(where + (o.dry_run ? "would be skipped" : "skipped") + ": handset " + std::to_string(o.handset) +
-                " has the same entry");
-            ++skipped;
-            continue;
+    // A dry run adds to a copy in memory: it writes nothing and needs no room on the disk.
+    const Database db(o.file, {&schema::kPbook}, o.dry_run ? Database::Access::kCopy : Database::Access::kWrite,
+                      g.trace);
+    // What is said of each contact is said once the import is stored: a failure on the way (a
+    // full disk, the commit) stores nothing, and then nothing is said to be added.
+    std::vector<std::string> lines;
+    int added = 0, left = 0, skipped = 0;
+    try {
+        // One transaction: the import is stored whole or not at all.
+        Transaction transaction(db, "BEGIN IMMEDIATE", "the import could not begin");
+        int in_use = entries_in_use(db);
+        // What the handset has, with what this import adds: a contact twice in the file is a
+        // duplicate too.
+        std::vector<StoredEntry> existing = o.on_duplicate == "add" ? std::vector<StoredEntry>{}
+                                                                    : handset_entries(db, o.handset);
+        for (const Contact &c : contacts) {
+            const std::string where = "line " + std::to_string(c.line) + ": " + shown_name(c) + ": ";
+            const Plan plan = plan_contact(c, g.text, in_use);
+            const auto duplicate = std::find_if(existing.begin(), existing.end(),
+                                                [&](const StoredEntry &e) { return same_entry(e.texts, plan.texts); });
+            if (plan.reasons.empty() && duplicate != existing.end() && o.on_duplicate == "skip") {
+                lines.push_back(where + (o.dry_run ? "would be skipped" : "skipped") + ": handset " +
+                                std::to_string(o.handset) + " has the same entry");
+                ++skipped;
+                continue;
+            }
+            if (!plan.reasons.empty()) {
+                lines.push_back(where + (o.dry_run ? "would be left out: " : "left out: ") + joined(plan.reasons, "; "));
+                ++left;
+                continue;
+            }
+            const bool replace = duplicate != existing.end() && o.on_duplicate == "replace";
+            if (replace) {
+                remove_from_handset(db, o.handset, duplicate->id, where);
+                existing.erase(duplicate);
+            }
+            const long long id = add_contact(db, o.handset, shared, plan, where);
+            if (o.on_duplicate != "add") existing.push_back({id, plan.texts});
+            ++in_use;
+            ++added;
+            lines.push_back(where + (o.dry_run ? "would be added" : "added") +
+                            (replace ? " in place of the same entry" : "") +
+                            (plan.without.empty() ? "" : ", without " + joined(plan.without, ", ")) +
+                            (plan.placed.empty() ? "" : "; " + joined(plan.placed, "; ")));
         }
-        if (!plan.reasons.empty()) {
-            say(where + (o.dry_run ? "would be left out: " : "left out: ") + joined(plan.reasons, "; "));
-            ++left;
-            continue;
-        }
-        const bool replace = duplicate != existing.end() && o.on_duplicate == "replace";
-        if (replace) {
-            remove_from_handset(db, o.handset, duplicate->id, where);
-            existing.erase(duplicate);
-        }
-        const long long id = add_contact(db, o.handset, shared, plan, where);
-        if (o.on_duplicate != "add") existing.push_back({id, plan.texts});
-        ++in_use;
-        ++added;
-        say(where + (o.dry_run ? "would be added" : "added") + (replace ? " in place of the same entry" : "") +
-            (plan.without.empty() ? "" : ", without " + joined(plan.without, ", ")) +
-            (plan.placed.empty() ? "" : "; " + joined(plan.placed, "; ")));
+        if (o.dry_run) transaction.rollback("the dry run could not be undone");
+        else transaction.commit("the import could not be stored");
+    } catch (const Failure &e) {
+        if (o.dry_run) throw;
+        throw Failure(std::string(e.what()) + "; nothing was stored", e.code());
     }
-    if (o.dry_run) transaction.rollback("the dry run could not be undone");
-    else transaction.commit("the import could not be stored");
+    for (const std::string &line : lines) say(line);
     say_summary(o, shared, added, left, skipped, contacts.size());
     return left == 0 ? 0 : 1;
 }

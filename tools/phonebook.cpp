@@ -50,6 +50,7 @@ void open_at(const Database &db, const EntryOptions &o) {
         LibraryOutput output = db.quiet();
         ifdb_liaPBookOpen(o.handset, &count);
     }
+    db.check();  // a count that failed is no count: a damaged file is said to be one, not empty
     if (o.position > count)
         throw Failure("handset " + std::to_string(o.handset) + " has " + std::to_string(count) +
                       (count == 1 ? " entry" : " entries") + "; there is no position " + std::to_string(o.position));

@@ -11,6 +11,7 @@
 
 #include "command.hpp"
 #include "database.hpp"
+#include "errors.hpp"
 #include "files.hpp"
 #include "lists.hpp"
 #include "report.hpp"
@@ -83,6 +84,12 @@ Outcome read_list(const Database &db, const ListDef &def, const ShowOptions &o) 
         const std::string why = last_error_line(printed);
         throw Failure(std::string("the ") + def.title + " read failed" + (why.empty() ? "" : ": " + why));
     }
+    // A read that went well may still have failed statements of its own: a caller list looks up
+    // each caller's name in the phonebook, and a lookup that fails leaves the name blank. Such a
+    // read is no true read; the marking refused above is the only error a read may leave.
+    for (const std::string &line : error_lines(printed))
+        if (!(unmarked && line == sqlite3_errstr(SQLITE_READONLY)))
+            throw Failure(std::string("the ") + def.title + " read failed: " + explain_message(db.path(), line));
     if (read.bytes < 0 || static_cast<std::size_t>(read.bytes) > buffer.size())
         throw Failure(std::string("the ") + def.title + " read reported " + std::to_string(read.bytes) + " bytes");
     out.records = split_records(buffer.data(), static_cast<std::size_t>(read.bytes));

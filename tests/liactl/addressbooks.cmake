@@ -218,7 +218,7 @@ if(NOT rc EQUAL 0)
 endif()
 file(WRITE "${dir}/refuse.csv" "Last name,Mobile\nFirst,1\nRefused,2\nThird,3\n")
 liactl(1 pb import "${dir}/refuse.db" "${dir}/refuse.csv")
-expect_text("^liactl: line 3: Refused: the library did not add it: refused by the management side\n$" "${ERR}")
+expect_text("^liactl: line 3: Refused: the library did not add it: refused by the management side; nothing was stored\n$" "${ERR}")
 liactl(0 show "${dir}/refuse.db" phonebook)
 expect_text("^Phonebook, handset 1: no entries\n$" "${OUT}")
 

@@ -7,7 +7,7 @@ set(page "${OUT}")
 expect_text("^\\.TH LIACTL 1 " "${page}")
 foreach(command "init" "check" "show" "calls add" "calls delete" "phonebook add" "phonebook edit" "phonebook share"
                 "phonebook delete" "phonebook export" "phonebook import" "device add" "device rename" "device remove"
-                "selftest" "demo" "help")
+                "selftest" "backup" "restore" "demo" "help")
   expect_text("\n\\.SS \"liactl ${command}[ \"]" "${page}")
 endforeach()
 expect_text("\n\\.SH EXIT STATUS\n\\.nf\nExit status:\n  0  done" "${page}")

@@ -104,7 +104,8 @@ expect_text("at most 29 characters" "${OUT}")
 
 # --help of every command says how to use it and exits 0.
 foreach(command "" init check show calls "calls add" "calls delete" pb "pb add" "pb edit" "pb share" "pb delete"
-                "pb export" "pb import" dev "dev add" "dev rename" "dev remove" selftest demo help)
+                "pb export" "pb import" dev "dev add" "dev rename" "dev remove" selftest backup restore demo
+                help)
   separate_arguments(words UNIX_COMMAND "${command}")
   liactl(0 ${words} --help)
   expect_text("Usage: liactl" "${OUT}")
