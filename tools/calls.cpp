@@ -75,14 +75,22 @@ std::optional<long long> unix_time(const std::string &at) {
     return when;
 }
 
-// "YYYY-MM-DD HH:MM[:SS]" in local time, or nothing when the text is not in that form.
+// "YYYY-MM-DD HH:MM[:SS]" in local time, or nothing when the text is not in that form. A date or
+// time that does not exist (2024-02-30, a 60th second, an hour the clocks skip) is refused:
+// mktime() would move it on to one that does.
 std::optional<long long> local_time(const std::string &at) {
     std::tm tm{};
     const char *end = strptime(at.c_str(), "%Y-%m-%d %H:%M", &tm);
     if (end != nullptr && *end == ':') end = strptime(end, ":%S", &tm);
     if (end == nullptr || *end != '\0') return std::nullopt;
+    const std::tm given = tm;
     tm.tm_isdst = -1;
-    return static_cast<long long>(std::mktime(&tm));
+    const long long when = std::mktime(&tm);
+    if (tm.tm_year != given.tm_year || tm.tm_mon != given.tm_mon || tm.tm_mday != given.tm_mday)
+        throw Failure("--at " + at + ": there is no such day", 2);
+    if (tm.tm_hour != given.tm_hour || tm.tm_min != given.tm_min || tm.tm_sec != given.tm_sec)
+        throw Failure("--at " + at + ": there is no such time of day in local time", 2);
+    return when;
 }
 
 // The time of --at; empty is now. Any time a call record cannot hold is refused, never stored
@@ -108,6 +116,7 @@ std::string local_text(std::time_t t) {
 // The caller number: a door call's is the door's extension, letters and digits; any other
 // call's a number of dial characters.
 void check_number(const std::string &number, bool door) {
+    if (number.empty()) throw Failure("--number: must not be empty", 2);
     if (!door) {
         number_argument("--number", number, IFDB_CLIST_NUMBER_MAX);
         return;

@@ -153,7 +153,7 @@ void say_summary(const ImportOptions &o, const std::string &shared, int added, i
 }
 
 int pbook_import(const ImportOptions &o, const Globals &g) {
-    const std::string shared = o.share_with.empty() ? "" : handsets_argument("--share-with", o.share_with);
+    const std::string shared = o.share_with.empty() ? "" : share_argument("--share-with", o.share_with, o.handset);
     const std::vector<Contact> contacts = read_contacts_file(o, g.text);
     const Database db(o.file, {&schema::kPbook}, Database::Access::kWrite, g.trace);
     // One transaction: the import is stored whole or not at all; a dry run rolls it back.

@@ -43,6 +43,9 @@ Request entry_request(const EntryOptions &o, bool add, const TextInput &input) {
     return request;
 }
 
+// What the library's position lookup gives for an entry the handset does not show.
+constexpr int kNotInList = 0xFFFF;
+
 // Opens the handset's phonebook as a handset does before it edits, and checks the position.
 void open_at(const Database &db, const EntryOptions &o) {
     std::uint8_t count = 0;
@@ -67,9 +70,7 @@ void need_free_id(const Database &db) {
 }
 
 // The update a handset sends for the entry at a position: new field values, or field 47.
-void update_at(const EntryOptions &o, Request &request, const std::string &what, const Globals &g) {
-    const Database db(o.file, {&schema::kPbook}, Database::Access::kWrite, g.trace);
-    open_at(db, o);
+void update_at(const Database &db, const EntryOptions &o, Request &request, const std::string &what) {
     ListAccessParam param{};
     param.u8_Position = static_cast<std::uint8_t>(o.position);
     param.pu8_Data = request.data();
@@ -93,17 +94,43 @@ int pbook_add(const EntryOptions &o, const Globals &g) {
 
 int pbook_edit(const EntryOptions &o, const Globals &g) {
     Request request = entry_request(o, false, g.text);
-    update_at(o, request, "changed", g);
+    const Database db(o.file, {&schema::kPbook}, Database::Access::kWrite, g.trace);
+    open_at(db, o);
+    update_at(db, o, request, "changed");
     say("liactl: changed position " + std::to_string(o.position) + " on handset " + std::to_string(o.handset));
     return 0;
 }
 
+// Whether the handset's list shows the entry.
+bool sees(const Database &db, int handset, int id) {
+    LibraryOutput output = db.quiet();
+    return _ifdb_PositionIndexGet(handset, id) != kNotInList;
+}
+
+// Shares with the handsets that do not show the entry yet; those that do are named, and with
+// none left nothing is written.
 int pbook_share(const EntryOptions &o, const Globals &g) {
+    const std::string others = share_argument("--with", o.with, o.handset);
+    const Database db(o.file, {&schema::kPbook}, Database::Access::kWrite, g.trace);
+    open_at(db, o);
+    int id = 0;
+    {
+        LibraryOutput output = db.quiet();
+        id = _ifdb_EntryIdGet(o.handset, o.position);
+    }
+    std::string fresh, seeing;
+    for (const char handset : others) (sees(db, handset - '0', id) ? seeing : fresh) += handset;
+    const std::string entry = "position " + std::to_string(o.position) + " of handset " + std::to_string(o.handset);
+    if (fresh.empty()) {
+        say("liactl: " + handsets_text(seeing) + (seeing.size() == 1 ? " shows " : " show ") + entry +
+            " already; nothing was changed");
+        return 0;
+    }
     Request request;
-    request.field(IFDB_FIELD_SHARE_ONE, handsets_argument("--with", o.with));
-    update_at(o, request, "shared", g);
-    say("liactl: shared position " + std::to_string(o.position) + " of handset " + std::to_string(o.handset) +
-        " with handset" + (o.with.size() > 1 ? "s " : " ") + o.with);
+    request.field(IFDB_FIELD_SHARE_ONE, fresh);
+    update_at(db, o, request, "shared");
+    say("liactl: shared " + entry + " with " + handsets_text(fresh) +
+        (seeing.empty() ? "" : "; " + handsets_text(seeing) + " showed it already"));
     return 0;
 }
 

@@ -55,6 +55,22 @@ endif()
 liactl(0 show "${db}" phonebook --handset 2)
 expect_text("Özil" "${OUT}")
 
+# says(RC LINE args...): standard output is LINE, byte for byte.
+function(says rc line)
+  liactl(${rc} ${ARGN})
+  if(NOT "${OUT}" STREQUAL "${line}\n")
+    message(FATAL_ERROR "liactl ${ARGN}:\n--- expected\n${line}\n--- got\n${OUT}${ERR}")
+  endif()
+endfunction()
+
+# A share names the handsets it added, each once; those that show the entry already are said
+# so, and with none left nothing is written.
+says(0 "liactl: handset 3 shows position 1 of handset 1 already; nothing was changed" pb share "${db}" 1 --with 33)
+says(0 "liactl: shared position 1 of handset 1 with handsets 2 and 5; handset 3 showed it already"
+     pb share "${db}" 1 --with 5323)
+liactl(0 show "${db}" phonebook --handset 5)
+expect_text("\n1  A    Adam " "${OUT}")
+
 # DECT devices: the new one is handset 4's own entry; a rename shows on every handset.
 liactl(0 dev add "${db}" 4 --ipei 0123456788 --type 2 --name "Flur")
 liactl(0 show "${db}" handsets --handset 4)
