@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "command.hpp"
+#include "confirm.hpp"
 #include "database.hpp"
 #include "input.hpp"
 #include "report.hpp"
@@ -33,6 +34,7 @@ struct CallDeleteOptions {
     std::string list;
     int position = 0;
     bool all = false;
+    bool yes = false;  // --yes: a whole list goes without asking
 };
 
 // The types a call may be stored with.
@@ -164,16 +166,24 @@ int calls_add(const CallAddOptions &o, const Globals &g) {
 int calls_delete(const CallDeleteOptions &o, const Globals &g) {
     const CallList &list = call_list(o.list);
     const Database db(o.file, {&schema::kClist}, Database::Access::kWrite, g.trace);
-    if (o.all) {
-        db.call("the " + o.list + " calls could not be deleted",
-                [&] { return ifdb_liaDeleteCallerListAll(list.type) == 1; });
-        say("liactl: deleted the " + o.list + " calls");
-        return 0;
-    }
     int count = 0;
     {
         LibraryOutput output = db.quiet();
         count = ifdb_liaCListNumGet(static_cast<unsigned>(list.list_id));
+    }
+    if (o.all && count == 0) {
+        say("liactl: there are no " + (o.list == "all" ? std::string() : o.list + " ") + "calls; nothing was changed");
+        return 0;
+    }
+    if (o.all) {
+        // "all 3 missed calls", "all 6 calls"
+        const std::string calls = "all " + std::to_string(count) + (o.list == "all" ? "" : " " + o.list) +
+                                  (count == 1 ? " call" : " calls");
+        confirm("this deletes " + calls + " of " + o.file, o.yes);
+        db.call("the " + o.list + " calls could not be deleted",
+                [&] { return ifdb_liaDeleteCallerListAll(list.type) == 1; });
+        say("liactl: deleted " + calls);
+        return 0;
     }
     if (o.position > count)
         throw Failure("the " + o.list + " calls have " + std::to_string(count) + (count == 1 ? " entry" : " entries") +
@@ -209,6 +219,10 @@ void add_delete_command(CLI::App &calls, const Globals &globals, Run &run) {
     auto *pos =
         cmd->add_option("POSITION", o->position, "position in the list, 1 the newest")->check(number_in(1, 65535));
     auto *all = cmd->add_flag("--all", o->all, "delete every call of the list")->excludes(pos);
+    cmd->add_flag("--yes", o->yes, "with --all: delete without asking")->needs(all);
+    cmd->footer(
+        "--all deletes the whole list: it asks first on a terminal, and without one it\n"
+        "needs --yes.");
     cmd->callback([o, pos, all, &globals, &run] {
         if (pos->count() == 0 && all->count() == 0) throw CLI::ValidationError("POSITION", "give a position or --all");
         run = [o, &globals] { return calls_delete(*o, globals); };

@@ -10,6 +10,7 @@
 #include "entry.hpp"
 #include "files.hpp"
 #include "input.hpp"
+#include "lists.hpp"
 #include "report.hpp"
 
 namespace liactl {
@@ -22,6 +23,7 @@ struct ImportOptions {
     int handset = 1;
     std::string share_with;
     bool dry_run = false;
+    bool json = false;
 };
 
 // What the import does with one contact: the fields of its add request, or why it is left out.
@@ -152,6 +154,34 @@ void say_summary(const ImportOptions &o, const std::string &shared, int added, i
     else say("liactl: imported " + of + where + ", " + std::to_string(left) + " left out");
 }
 
+// One contact of the JSON report: where it stands, its texts as read (under the keys of show's
+// phonebook entries), what became of it.
+Json contact_json(const Contact &c, const Plan &plan) {
+    static constexpr const char *kKeys[kEntryTextCount] = {"last_name", "first_name", "home", "office", "mobile"};
+    Json item = {{"line", c.line}};
+    const auto texts = entry_texts(c);
+    for (std::size_t i = 0; i < kEntryTextCount; ++i) item[kKeys[i]] = *texts[i];
+    item["added"] = plan.reasons.empty();
+    item["without"] = plan.without;
+    item["reasons"] = plan.reasons;
+    return item;
+}
+
+// The keys in this order: input, handset, shared_with (null when not shared), dry_run,
+// contacts, added, left_out, stored.
+void say_json(const ImportOptions &o, const std::string &shared, Json contacts, int added, int left) {
+    Json doc;
+    doc["input"] = o.input;
+    doc["handset"] = o.handset;
+    doc["shared_with"] = shared.empty() ? Json() : Json(shared);
+    doc["dry_run"] = o.dry_run;
+    doc["contacts"] = std::move(contacts);
+    doc["added"] = added;
+    doc["left_out"] = left;
+    doc["stored"] = !o.dry_run;
+    say(doc.dump(2, ' ', false, Json::error_handler_t::replace));
+}
+
 int pbook_import(const ImportOptions &o, const Globals &g) {
     const std::string shared = o.share_with.empty() ? "" : share_argument("--share-with", o.share_with, o.handset);
     const std::vector<Contact> contacts = read_contacts_file(o, g.text);
@@ -159,23 +189,27 @@ int pbook_import(const ImportOptions &o, const Globals &g) {
     // One transaction: the import is stored whole or not at all; a dry run rolls it back.
     Transaction transaction(db, "BEGIN IMMEDIATE", "the import could not begin");
     int in_use = entries_in_use(db), added = 0, left = 0;
+    Json report = Json::array();  // --json: said once the import is stored
     for (const Contact &c : contacts) {
         const std::string where = "line " + std::to_string(c.line) + ": " + shown_name(c) + ": ";
         const Plan plan = plan_contact(c, g.text, in_use);
+        if (o.json) report.push_back(contact_json(c, plan));
         if (!plan.reasons.empty()) {
-            say(where + (o.dry_run ? "would be left out: " : "left out: ") + joined(plan.reasons, "; "));
+            if (!o.json) say(where + (o.dry_run ? "would be left out: " : "left out: ") + joined(plan.reasons, "; "));
             ++left;
             continue;
         }
         add_contact(db, o.handset, shared, plan, where);
         ++in_use;
         ++added;
-        say(where + (o.dry_run ? "would be added" : "added") +
-            (plan.without.empty() ? "" : ", without " + joined(plan.without, ", ")));
+        if (!o.json)
+            say(where + (o.dry_run ? "would be added" : "added") +
+                (plan.without.empty() ? "" : ", without " + joined(plan.without, ", ")));
     }
     if (o.dry_run) transaction.rollback("the dry run could not be undone");
     else transaction.commit("the import could not be stored");
-    say_summary(o, shared, added, left, contacts.size());
+    if (o.json) say_json(o, shared, std::move(report), added, left);
+    else say_summary(o, shared, added, left, contacts.size());
     return left == 0 ? 0 : 1;
 }
 
@@ -189,6 +223,7 @@ void add_import_command(CLI::App &phonebook, const Globals &globals, Run &run) {
     add_handset_option(*cmd, o->handset);
     cmd->add_option("--share-with", o->share_with, "also show the new entries on these handsets, e.g. 23");
     cmd->add_flag("--dry-run", o->dry_run, "say what would be stored and what not; change nothing");
+    cmd->add_flag("--json", o->json, "report as one JSON object once the import is stored (see below)");
     cmd->footer(
         "Reads vCard 2.1, 3.0 and 4.0 (folded lines, escapes, quoted-printable, CHARSET)\n"
         "or CSV with a header line (the format is told by the content). Every contact is\n"
@@ -197,7 +232,17 @@ void add_import_command(CLI::App &phonebook, const Globals &globals, Run &run) {
         "with other than dial characters, a full phonebook) is reported with its line\n"
         "and left out. A vCard's fourth number and beyond, and numbers of other types\n"
         "than home, work and cell beyond the free fields, are reported too.\n"
-        "Exit 0 when every contact was stored (would be, with --dry-run), else 1.");
+        "Exit 0 when every contact was stored (would be, with --dry-run), else 1.\n"
+        "\n"
+        "--json reports as one object, its keys always in this order:\n"
+        "  {\"input\": IN, \"handset\": N, \"shared_with\": the digits, or null,\n"
+        "   \"dry_run\": true or false, \"contacts\": [{\"line\": N, \"last_name\": ...,\n"
+        "   \"first_name\": ..., \"home\": ..., \"office\": ..., \"mobile\": ...,\n"
+        "   \"added\": true or false, \"without\": [what an added one was stored without],\n"
+        "   \"reasons\": [why one was left out]}, ...], \"added\": N, \"left_out\": N,\n"
+        "   \"stored\": true or false}\n"
+        "The texts are as the file gives them. An import that fails gives one line on\n"
+        "standard error and no JSON.");
     cmd->callback([o, &globals, &run] { run = [o, &globals] { return pbook_import(*o, globals); }; });
 }
 

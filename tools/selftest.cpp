@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "command.hpp"
+#include "confirm.hpp"
 #include "database.hpp"
 #include "files.hpp"
 #include "report.hpp"
@@ -19,6 +20,7 @@ namespace {
 struct SelftestOptions {
     std::string file;
     bool in_place = false;
+    bool yes = false;  // --yes: --in-place without asking
 };
 
 // One verdict line of the script ("++++ label (line): value ++++" or "---- ... ----"), with
@@ -144,7 +146,12 @@ std::string run_script(const std::string &target, bool in_place, bool trace) {
 int selftest(const SelftestOptions &o, const Globals &g) {
     std::optional<ScratchDir> scratch;
     std::string target = o.file;
-    if (!o.in_place) {
+    if (o.in_place) {
+        {
+            const Database file(o.file, kAllTables, Database::Access::kWrite, g.trace);  // asked of a usable file only
+        }
+        confirm("the self-test on " + o.file + " itself empties the phonebooks of handsets 1 and 2", o.yes);
+    } else {
         const Database original(o.file, kAllTables, Database::Access::kRead, g.trace);  // must be a management database
         scratch.emplace();
         target = scratch->file("mgnt.db");
@@ -182,11 +189,13 @@ void add_selftest_command(CLI::App &parent, const Globals &globals, Run &run) {
     auto o = std::make_shared<SelftestOptions>();
     auto *cmd = parent.add_subcommand("selftest", "run the library's phonebook self-test on a copy");
     add_file_argument(*cmd, o->file);
-    cmd->add_flag("--in-place", o->in_place, "run on the file itself, not on a copy");
+    auto *in_place = cmd->add_flag("--in-place", o->in_place, "run on the file itself, not on a copy");
+    cmd->add_flag("--yes", o->yes, "with --in-place: run without asking")->needs(in_place);
     cmd->footer(
         "The test empties the phonebooks of handsets 1 and 2 and adds sample entries. On\n"
         "a copy the file stays as it was; --in-place runs on the file itself and removes\n"
-        "the samples afterwards (the entries it deleted stay deleted).\n"
+        "the samples afterwards (the entries it deleted stay deleted); it asks first on a\n"
+        "terminal, and without one it needs --yes.\n"
         "Some of its checks fail on any database, by the script's own making: the\n"
         "packing check that expects every sample's last name to have 6 bytes (it fails\n"
         "for the other samples), and the count of handset 2 after an entry was added\n"

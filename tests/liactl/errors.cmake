@@ -57,6 +57,10 @@ exact(2 "--with 11: handset 1 holds the entry itself; name the other handsets to
 exact(2 "--share-with 2: handset 2 holds the entry itself; name the other handsets to share it with"
       pb import "${db}" "${LIACTL_TESTS}/contacts/google.csv" --handset 2 --share-with 2)
 fails(1 "handset 2 has 2 entries; there is no position 3" pb delete "${db}" 3 --handset 2)
+exact(1 "handset 2 shows no entry with id 3" pb delete "${db}" --id 3 --handset 2)
+exact(2 "POSITION: give a position or --id (see liactl phonebook delete --help)" pb delete "${db}")
+exact(2 "POSITION excludes --id (see liactl phonebook share --help)" pb share "${db}" 1 --id 1 --with 2)
+exact(2 "--id: out of range 1 to 200: 201 (see liactl phonebook edit --help)" pb edit "${db}" --id 201 --last X)
 fails(2 "give at least one of --last" pb add "${db}")
 fails(2 "--ipei 12: give the IPEI as ten hexadecimal digits" dev add "${db}" 4 --ipei 12)
 fails(1 "DECT device 1 exists already" dev add "${db}" 1 --ipei 0123456789)
