@@ -198,7 +198,7 @@ void add_add_command(CLI::App &calls, const Globals &globals, Run &run) {
     auto *cmd = calls.add_subcommand("add", "store a call");
     add_file_argument(*cmd, o->file);
     cmd->add_option("--type", o->type, "missed, outgoing, accepted, door or 5")
-        ->check(CLI::IsMember({"missed", "outgoing", "accepted", "door", "5"}))
+        ->check(one_of({"missed", "outgoing", "accepted", "door", "5"}))
         ->capture_default_str();
     cmd->add_option("--number", o->number, "number (dial characters); for a door call its extension")->required();
     cmd->add_option("--device", o->device, "device text (door calls: name or dontcare)");
@@ -215,7 +215,7 @@ void add_delete_command(CLI::App &calls, const Globals &globals, Run &run) {
     add_file_argument(*cmd, o->file);
     cmd->add_option("LIST", o->list, "all, missed, outgoing, accepted or door")
         ->required()
-        ->check(CLI::IsMember({"all", "missed", "outgoing", "accepted", "door"}));
+        ->check(one_of({"all", "missed", "outgoing", "accepted", "door"}));
     auto *pos =
         cmd->add_option("POSITION", o->position, "position in the list, 1 the newest")->check(number_in(1, 65535));
     auto *all = cmd->add_flag("--all", o->all, "delete every call of the list")->excludes(pos);

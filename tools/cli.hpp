@@ -23,6 +23,12 @@ inline constexpr const char *kExitCodes =
     "     argument and the rule), or a change that cannot be undone without --yes and with\n"
     "     no terminal to ask on";
 
+// The footer of every command's help, before the exit codes.
+inline constexpr const char *kHelpFooter =
+    "Global options (--trace, --color, --latin1, --lossy) may stand before or after the\n"
+    "command. Every command has --help; liactl help COMMAND says the same, and the manual\n"
+    "page (man liactl) says it all.";
+
 // "liactl 1.0.0 (library libdectlia.so.1, SQLite 3.x.y)"
 std::string version_text();
 

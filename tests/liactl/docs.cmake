@@ -16,6 +16,14 @@ list(LENGTH said times)
 if(NOT times EQUAL 1)
   message(FATAL_ERROR "the manual says the exit codes ${times} times")
 endif()
+# The aliases and the defaults are in the manual, and the shapes of the JSON for scripts.
+expect_text("\n\\.SS \"liactl phonebook COMMAND\"\n[^\n]*\n\\.br\nAlso: \\\\fBliactl pb\\\\fR\n" "${page}")
+expect_text("\n\\.SS \"liactl device COMMAND\"\n[^\n]*\n\\.br\nAlso: \\\\fBliactl dev\\\\fR\n" "${page}")
+expect_text("\n\\.B \\\\-\\\\-handset INT\nthe handset, 1 to 8 \\(default: 1\\)\n" "${page}")
+expect_text("\ncolours on a terminal: auto, always or never \\(default: auto\\)\n" "${page}")
+expect_text("\nmissed, outgoing, accepted, door or 5 \\(default: missed\\)\n" "${page}")
+expect_text("json says the same as one object, its keys always in this order:\n" "${page}")
+expect_text("json reports as one object, its keys always in this order:\n" "${page}")
 if("${page}" MATCHES "manpage|bash-completion")
   message(FATAL_ERROR "the manual names the hidden options that write it")
 endif()
@@ -26,14 +34,45 @@ function(complete expect)
   string(REPLACE ";" " " line "${ARGN}")
   execute_process(COMMAND bash -c "source '${dir}/liactl.bash'; COMP_WORDS=(${line}); COMP_CWORD=$((\${#COMP_WORDS[@]} - 1)); _liactl; echo \"\${COMPREPLY[*]}\""
                   OUTPUT_VARIABLE got RESULT_VARIABLE rc WORKING_DIRECTORY "${dir}")
-  if(NOT rc EQUAL 0 OR NOT "${got}" MATCHES "${expect}")
+  if(NOT rc EQUAL 0 OR NOT "${got}" MATCHES "${expect}" OR "${got}" MATCHES "^liactl: ")
     message(FATAL_ERROR "completing '${line}': '${got}' lacks '${expect}'")
   endif()
 endfunction()
-complete("phonebook" liactl "'ph'")
-complete("^import\n" liactl pb "'im'")
-complete("--dry-run" liactl phonebook import "'--d'")
-complete("--handset" liactl --trace show db.sqlite all "'--ha'")
+# Commands, their options and the global ones after them, the values of options and arguments
+# with choices, help topics, and the positions of the list, read from the database; an option's
+# value is never taken for an argument.
+file(WRITE "${dir}/liactl" "#!/bin/sh\nexec ${LIACTL} \"$@\"\n")
+file(CHMOD "${dir}/liactl" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(db "${dir}/mgnt.db")
+make_fixture("${db}")
+foreach(case
+    "^phonebook\n$|liactl 'ph'"
+    "^import\n$|liactl pb 'im'"
+    "^--dry-run\n$|liactl phonebook import '--d'"
+    "^--handset\n$|liactl --trace show db.sqlite all '--ha'"
+    "^all missed outgoing accepted door phonebook names handsets inhome doors cameras switches pictures apps\n$|liactl show db.sqlite ''"
+    "^phonebook\n$|liactl show --color never db.sqlite 'ph'"
+    "^--trace\n$|liactl show db.sqlite all '--tr'"
+    "^--lossy\n$|liactl pb add db.sqlite --last X '--lo'"
+    "^auto always never\n$|liactl show db.sqlite all --color ''"
+    "^vcard csv\n$|liactl pb export db.sqlite --format ''"
+    "^missed outgoing accepted door 5\n$|liactl calls add db.sqlite --type ''"
+    "^1 2 3 4 5 6 7 8\n$|liactl pb add db.sqlite --handset ''"
+    "^help init check show calls phonebook device selftest demo\n$|liactl help ''"
+    "^add edit share delete export import\n$|liactl help pb ''"
+    "^add rename remove\n$|liactl help device ''"
+    "^\n$|liactl pb add db.sqlite --last ''"
+    "^1 2 3 4\n$|./liactl pb edit mgnt.db ''"
+    "^1 2\n$|./liactl pb delete mgnt.db --handset 2 ''"
+    "^1 2 3 4 5 6\n$|./liactl calls delete mgnt.db all ''"
+    "^1\n$|./liactl calls delete mgnt.db missed ''"
+    "^1 2\n$|./liactl pb share mgnt.db --handset=2 --with 3 ''")
+  string(FIND "${case}" "|" bar)
+  string(SUBSTRING "${case}" 0 ${bar} expect)
+  math(EXPR bar "${bar} + 1")
+  string(SUBSTRING "${case}" ${bar} -1 line)
+  complete("${expect}" ${line})
+endforeach()
 
 # The README's examples of show on the demo installation print what the README says, in the
 # time zone an example names.

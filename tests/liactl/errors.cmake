@@ -140,11 +140,23 @@ liactl(0 help phonebook add)
 expect_text("^add an entry on a handset\nUsage: liactl phonebook add \\[OPTIONS\\] FILE" "${OUT}")
 expect_text("at most 29 characters" "${OUT}")
 
-# --help of every command says how to use it and exits 0.
+# --help of every command says how to use it and exits 0, and ends with the same footer: where
+# the global options stand, and the exit codes.
+liactl(0 --help)
+string(FIND "${OUT}" "Global options (--trace, --color, --latin1, --lossy) may stand" at)
+string(SUBSTRING "${OUT}" ${at} -1 footer)
+expect_text("^Global options [^\n]*\n[^\n]*\n[^\n]*\n\nExit status:\n  0  done .*no terminal to ask on\n$" "${footer}")
+string(LENGTH "${footer}" footer_length)
 foreach(command "" init check show calls "calls add" "calls delete" pb "pb add" "pb edit" "pb share" "pb delete"
                 "pb export" "pb import" dev "dev add" "dev rename" "dev remove" selftest demo help)
   separate_arguments(words UNIX_COMMAND "${command}")
   liactl(0 ${words} --help)
   expect_text("Usage: liactl" "${OUT}")
+  string(LENGTH "${OUT}" length)
+  math(EXPR from "${length} - ${footer_length}")
+  string(SUBSTRING "${OUT}" ${from} -1 ending)
+  if(from LESS 0 OR NOT "${ending}" STREQUAL "${footer}")
+    message(FATAL_ERROR "liactl ${command} --help does not end with the common footer:\n${OUT}")
+  endif()
 endforeach()
 done()
