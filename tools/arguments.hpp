@@ -21,7 +21,8 @@ struct TextInput {
 inline constexpr const char *kTextRules =
     "Texts are UTF-8 (--latin1: Latin-1 bytes) and are stored in Latin-9, as handsets show\n"
     "them. A text with characters Latin-9 lacks (emoji, most scripts, also the eight of\n"
-    "Latin-1 that Latin-9 replaced: \u00a4 \u00a6 \u00a8 \u00b4 \u00b8 \u00bc \u00bd \u00be) is refused naming them; --lossy\n"
+    "Latin-1 that Latin-9 replaced: \u00a4 \u00a6 \u00a8 \u00b4 \u00b8 \u00bc \u00bd \u00be) is refused naming them;"
+    " --lossy\n"
     "stores the rest and says what was left out.";
 
 // A text argument as the Latin-9 bytes a handset shows, refused when it is not UTF-8, holds

@@ -111,7 +111,8 @@ void say_lines(const Findings &f, bool full) {
 void say_json(const Findings &f, const std::string &path, bool full) {
     Json tables = Json::array();
     for (const TableVerdict &verdict : f.tables)
-        tables.push_back({{"table", verdict.table}, {"usable", verdict.problems.empty()}, {"problems", verdict.problems}});
+        tables.push_back(
+            {{"table", verdict.table}, {"usable", verdict.problems.empty()}, {"problems", verdict.problems}});
     Json doc;
     doc["file"] = path;
     doc["check"] = full ? "full" : "quick";

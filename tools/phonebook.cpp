@@ -196,8 +196,8 @@ int pbook_delete(const EntryOptions &o, const Globals &g) {
     for (char handset = '1'; handset <= '8'; ++handset)
         if (handset - '0' != o.handset) all_others += handset;
     const std::string still = showing(db, all_others, target.id).first;
-    say("liactl: deleted " + target.text(o.handset) +
-        (still.empty() ? "" : "; " + handsets_text(still) + (still.size() == 1 ? " still shows it" : " still show it")));
+    const std::string shows = still.size() == 1 ? " still shows it" : " still show it";
+    say("liactl: deleted " + target.text(o.handset) + (still.empty() ? "" : "; " + handsets_text(still) + shows));
     return 0;
 }
 
