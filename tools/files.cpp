@@ -22,11 +22,15 @@ bool exists(const std::string &path) {
     return stat(path.c_str(), &st) == 0;
 }
 
+std::string folder_of(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
 void need_writable(const std::string &path) {
     if (access(path.c_str(), W_OK) != 0 && errno != ENOENT) throw Failure("cannot write " + path + ": read-only");
     // The journal of a write is made beside the file.
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string folder = folder_of(path);
     if (access(folder.c_str(), W_OK) != 0)
         throw Failure("cannot write " + path + ": its folder " + folder +
                       " is read-only (a write needs its journal there)");
@@ -45,11 +49,6 @@ std::string read_input(const std::string &path) {
 }
 
 namespace {
-
-std::string folder_of(const std::string &path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-}
 
 // Writes all of `text` to `fd`; false with errno set when a write fails.
 bool write_all(int fd, std::string_view text) {

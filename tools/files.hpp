@@ -13,6 +13,8 @@ namespace liactl {
 
 // True when `path` names an existing file system entry.
 bool exists(const std::string &path);
+// The folder that holds `path`: "." for a bare name.
+std::string folder_of(const std::string &path);
 
 // Fails with "cannot write FILE: read-only" when the file or the folder of its journal cannot be
 // written.

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "command.hpp"
+#include "confirm.hpp"
 #include "database.hpp"
 #include "errors.hpp"
 #include "files.hpp"
@@ -20,6 +21,7 @@ namespace {
 struct SelftestOptions {
     std::string file;
     bool in_place = false;
+    bool yes = false;  // --yes: --in-place without asking
 };
 
 // One verdict line of the script ("++++ label (line): value ++++" or "---- ... ----"), with
@@ -157,6 +159,14 @@ ScriptRun run_script(const SelftestOptions &o, bool trace) {
 }
 
 int selftest(const SelftestOptions &o, const Globals &g) {
+    if (o.in_place) {
+        try {
+            const Database file(o.file, kAllTables, Database::Access::kWrite, g.trace);  // asked of a usable file only
+        } catch (const Failure &e) {
+            throw Failure(std::string(e.what()) + "; nothing was changed", e.code());
+        }
+        confirm("the self-test on " + o.file + " itself empties the phonebooks of handsets 1 and 2", o.yes);
+    }
     ScriptRun run;
     try {
         run = run_script(o, g.trace);
@@ -195,12 +205,14 @@ void add_selftest_command(CLI::App &parent, const Globals &globals, Run &run) {
     auto o = std::make_shared<SelftestOptions>();
     auto *cmd = parent.add_subcommand("selftest", "run the library's phonebook self-test on a copy");
     add_file_argument(*cmd, o->file);
-    cmd->add_flag("--in-place", o->in_place, "run on the file itself, not on a copy");
+    auto *in_place = cmd->add_flag("--in-place", o->in_place, "run on the file itself, not on a copy");
+    cmd->add_flag("--yes", o->yes, "with --in-place: run without asking")->needs(in_place);
     cmd->footer(
         "The test empties the phonebooks of handsets 1 and 2 and adds sample entries. On\n"
         "a copy the file stays as it was; --in-place runs on the file itself and removes\n"
         "the samples afterwards (the entries it deleted stay deleted), in one\n"
-        "transaction: when a statement fails (a full disk) the file stays as it was.\n"
+        "transaction: when a statement fails (a full disk) the file stays as it was;\n"
+        "it asks first on a terminal, and without one it needs --yes.\n"
         "Some of its checks fail on any database, by the script's own making: the\n"
         "packing check that expects every sample's last name to have 6 bytes (it fails\n"
         "for the other samples), and the count of handset 2 after an entry was added\n"

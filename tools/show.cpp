@@ -229,7 +229,7 @@ void add_show_command(CLI::App &parent, const Globals &globals, Run &run) {
     add_file_argument(*cmd, o->file);
     cmd->add_option("LIST", o->list, "the list to read (see below)")
         ->required()
-        ->check(CLI::IsMember(list_choices()).description(""));
+        ->check(one_of(list_choices(), false));
     add_handset_option(*cmd, o->handset);
     cmd->add_option("--from", o->from, "first position of the window")
         ->check(number_in(1, 65535))
@@ -242,7 +242,7 @@ void add_show_command(CLI::App &parent, const Globals &globals, Run &run) {
     cmd->add_flag("--raw", o->raw, "add the bytes of every record in hex; stored names as they are");
     cmd->add_flag("--screen", o->screen, "draw the window as a handset's display")->excludes(json);
     cmd->add_flag("--mark-read", o->mark_read, "leave the shown calls marked as read (writes the file)");
-    cmd->add_option("--pictures", o->pictures, "picture folder (else DECTLIA_PIC_STORAGE)");
+    cmd->add_option("--pictures", o->pictures, "picture folder (else DECTLIA_PIC_STORAGE)")->type_name("DIR");
     cmd->footer(lists_footer() +
                 "\nA caller-list read marks its calls as read; show undoes that unless --mark-read\n"
                 "is given. Calls of type 5 (a further missed-call type) have no list of their\n"

@@ -61,6 +61,16 @@ endif()
 liactl(1 check "${damaged}" --full)
 expect_text("the integrity check found" "${OUT}")
 
+# --json says the same as one object, for scripts; a file name is escaped as JSON wants it.
+liactl(1 check "${damaged}" --json)
+expect_text("^{\n  \"file\": \"[^\"]*damaged.db\",\n  \"check\": \"quick\",\n  \"intact\": false,\n  \"problems\": \\[\n    \"tbl_clist: database disk image is malformed\",\n" "${OUT}")
+expect_text("\n  \"lock\": null,\n  \"usable\": false,\n  \"verdict\": \"[^\"]*damaged.db is damaged: the quick check found [0-9]+ problems?\"\n}\n$" "${OUT}")
+string(ASCII 1 control)
+set(odd "q\"b\\s${control}.db")
+file(COPY_FILE "${db}" "${dir}/${odd}")
+liactl(0 check "${odd}" --json)
+expect_output(check.json)
+
 # A text file is said to be one, once.
 file(WRITE "${dir}/text.db" "not a database, just some text that is long enough to be looked at\n")
 fails(1 "[^ ]*text.db is damaged: file is not a database\n" check "${dir}/text.db")

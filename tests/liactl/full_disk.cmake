@@ -72,7 +72,7 @@ foreach(mode DELETE WAL)
 
   # The self-test in place on a full disk names the cause and changes nothing: of its failed
   # checks when its statements meet the full disk (a rollback journal), else of its commit (WAL).
-  on_full_disk("${full}" 0 1 selftest "${target}" --in-place)
+  on_full_disk("${full}" 0 1 selftest "${target}" --in-place --yes)
   if(mode STREQUAL "DELETE")
     expect_text("\nliactl: self-test on ${target}: [0-9]+ checks, [0-9]+ passed, [0-9]+ failed by design, [0-9]+ failed; its statements failed: cannot write ${target}: the disk is full; nothing was changed\n$"
                 "${OUT}")
