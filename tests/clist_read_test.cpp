@@ -12,7 +12,7 @@ namespace dectlia::test {
 namespace {
 
 TEST_F(ClistTest, WindowsPackTheirEntriesAndCountTheList) {
-    for (int i = 1; i <= 7; ++i) call(kMarch5 + 60 * i, "n" + std::to_string(i), 1);
+    for (int i = 1; i <= 7; ++i) call(kMarch5 + 60 * i, std::string("n").append(std::to_string(i)), 1);
     const struct {
         int first, last;
         std::vector<int> packed;  // minutes after kMarch5 of the packed calls, newest first
@@ -87,7 +87,7 @@ TEST_F(ClistTest, CallTimesAroundBothLimitsStoreSortShowAndDelete) {
     const std::size_t n = std::size(calls);
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t i = (k * 3) % n;  // stored out of order
-        const std::string number = "c" + std::to_string(i);
+        const std::string number = std::string("c").append(std::to_string(i));
         st_liaCallerListEntry entry{};
         entry.u8_Validity = '1';
         entry.u32_Type = CLIST_TYPE_MISSED;
@@ -98,7 +98,7 @@ TEST_F(ClistTest, CallTimesAroundBothLimitsStoreSortShowAndDelete) {
     }
     std::string newest_first;
     for (std::size_t i = n; i-- > 0;) {
-        const std::string number = "c" + std::to_string(i);
+        const std::string number = std::string("c").append(std::to_string(i));
         EXPECT_EQ(value("SELECT TDATE FROM tbl_clist WHERE CALLERID='" + number + "'"), std::to_string(calls[i].date));
         newest_first += record(calls[i].text, "11", "", 18, number);
     }
@@ -188,7 +188,7 @@ TEST_F(ClistTest, DoorCallsAreNamedByDeviceOrByTheDoorList) {
         {"\x1E" "99", "dontcare", "Eingangst\xFCr (v)"},        // the fallback for 0x1E
         {"f99", "dontcare", ""},
         {"f34", std::string(40, 'D'), std::string(18, 'D') + "\x85"},
-        {"f34", "\xC3\xA4" + std::string(30, 'x'), "\xE4" + std::string(17, 'x') + "\x85"},
+        {"f34", std::string("\xC3\xA4").append(30, 'x'), std::string("\xE4").append(17, 'x') + "\x85"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.device);
