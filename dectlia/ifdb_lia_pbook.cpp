@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <cstring>
 #include <utility>
 
@@ -56,6 +57,10 @@ constexpr auto kWindow = tables::select<kEntry, "FROM tbl_pbook WHERE " DECTLIA_
                                                 " " DECTLIA_PBOOK_ORDER_BY " LIMIT ?2 OFFSET ?3">();
 constexpr int kWinId = kEntry.at("ID"), kWinLastName = kEntry.at("LNAME"), kWinFirstName = kEntry.at("FNAME"),
               kWinHome = kEntry.at("HOME"), kWinOffice = kEntry.at("OFFICE"), kWinMobile = kEntry.at("MOBILE");
+
+// The same columns over the handset's whole list, walked by the letter search from its first
+// entry to the seventh entry after the first with the letter.
+constexpr auto kList = tables::select<kEntry, "FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET " " DECTLIA_PBOOK_ORDER_BY>();
 
 // The subquery text of a handset's ids, as _ifdb_liaPBookFromHSCreate leaves it; the read
 // leaves it there too. For the read's column and a one-digit handset it is a copy with the
@@ -409,6 +414,65 @@ sql::Outcome entry_get(int handset, ListAccessParam &param) {
     return result;
 }
 
+// The letter search in one walk of the handset's list: the entries before the first whose last
+// name begins with `upper` or `lower` only counted (the one just before it gives its initial),
+// that entry and the six after it packed as the read packs them, and the state left as the
+// search, its position lookup and its read leave it. Nothing (std::nullopt, with nothing
+// changed) when the walk failed before it found the entry, or when the entry stands where the
+// one-byte window fields cannot reach the six after it: the search then takes its steps one by
+// one. Otherwise the read's outcome, a refusal when no entry has the letter.
+std::optional<sql::Outcome> search_and_read(int handset, ListAccessParam &param, char upper, char lower) {
+    LiaCashView &view = *pst_CurCashView;
+    int position = 0, packed = 0;
+    char before = '\0';  // the initial of the entry before the one at hand
+    sql::Outcome outcome;
+    {
+        sql::Query rows(kList.text, {std::int64_t{handset}});
+        while (rows.next()) {
+            const int at = position + 1;
+            if (packed == 0) {
+                const char *lname = rows.text(kWinLastName);
+                if (!rows.ok()) break;
+                if (lname[0] != upper && lname[0] != lower) {
+                    before = lname[0];
+                    position = at;
+                    continue;
+                }
+                if (at + (kViewSlots - 1) > 0xFF) return std::nullopt;
+                // Found: the window of seven from here, read as the search reads it.
+                param.u8_Position = static_cast<std::uint8_t>(at);
+                param.u8_EntryId = param.u8_Position;
+                param.u8_StartIndex = param.u8_Position;
+                param.u8_EndIndex = static_cast<std::uint8_t>(at + (kViewSlots - 1));
+                view.u8_Mode = CASH_VIEW_REFILL;
+                param.u16_DataLen = 0;
+                view_prepare(view, param);
+                if (at > 1) g_state.sz_LastLetter[0] = before;
+            }
+            EntryRow row{};
+            if (!entry_row(rows, true, row)) break;
+            position = at;
+            start_row_count(at - 1);
+            pack_entry(param, count_row(), row);
+            if (++packed == kViewSlots) break;
+        }
+        outcome = rows.outcome();
+    }
+    if (packed == 0) {
+        if (!outcome.ok()) return std::nullopt;  // the steps one by one report it
+        param.u8_EntryNum = 0;
+        return sql::Outcome::refusal();
+    }
+    start_row_count(position);
+    leave_subquery_text(handset);
+    sql::Outcome result = core::exec_result(std::move(outcome));
+    param.u8_Result = static_cast<std::uint8_t>(sql::one_or_zero(result));
+    core::reset_callback_byte();
+    view_complete(view, param, result.ok(), packed);
+    param.u8_EntryNum = static_cast<std::uint8_t>(packed);
+    return result;
+}
+
 sql::Outcome letter_search(int handset, ListAccessParam &param) {
     LiaCashView *view = current_view(handset);
     if (view == nullptr) return sql::Outcome::refusal();
@@ -427,6 +491,8 @@ sql::Outcome letter_search(int handset, ListAccessParam &param) {
     // UTF-8, so that every letter above 0x7F matched every other.
     const char upper = ascii_upper(param.sz_SearchText[0]);
     const char lower = (upper >= 'A' && upper <= 'Z') ? static_cast<char>(upper - 'A' + 'a') : upper;
+
+    if (const std::optional<sql::Outcome> read = search_and_read(handset, param, upper, lower)) return *read;
 
     std::array<char, text::kNumberText> value{};
     core::TextSlot slot{value.data(), value.size()};

@@ -53,6 +53,14 @@ int collect_for_delete(void *arg, int n_columns, char **values, char **) {
     return 0;
 }
 
+// Writes the access rights `rights` of the entry back without the first digit of the handset
+// (unchanged when they lack it).
+sql::Outcome remove_digit(int handset, int entry_id, std::string rights) {
+    const std::string digit = std::to_string(handset);
+    if (const std::size_t at = rights.find(digit); at != std::string::npos) rights.erase(at, digit.size());
+    return write_access_rights(entry_id, rights);
+}
+
 }  // namespace
 
 sql::Outcome entry_delete(int handset, int position) {
@@ -88,7 +96,7 @@ sql::Outcome entry_delete(int handset, int position) {
         result = delete_entry_row(entry_id);
         if (result.ok()) kModule.say("Deleted entry from DB", entry_id);
     } else {
-        result = access_right_remove(handset, entry_id);
+        result = remove_digit(handset, entry_id, std::move(*read.value));
         if (!result.ok()) {
             kModule.say("Error: remove access right");
             return result;
@@ -103,10 +111,7 @@ sql::Outcome access_right_remove(int handset, int entry_id) {
     sql::Result<std::optional<std::string>> read = access_rights_of(entry_id, true);
     if (!read.outcome.sound()) return sql::as_failure(std::move(read.outcome));
     if (!read.value) return sql::Outcome::refusal();
-    std::string &rights = *read.value;
-    const std::string digit = std::to_string(handset);
-    if (const std::size_t at = rights.find(digit); at != std::string::npos) rights.erase(at, digit.size());
-    return write_access_rights(entry_id, rights);
+    return remove_digit(handset, entry_id, std::move(*read.value));
 }
 
 sql::Outcome phonebook_delete(int handset) {

@@ -54,6 +54,20 @@ constexpr const char *kInsertFormat =
     "AND instr(?7, ',' || i || ',') = 0 "
     "ORDER BY i = (SELECT IFNULL(MAX(ID), 0) + 1 FROM tbl_pbook) DESC, i LIMIT 1";
 
+// The common case of the same choice: the database's own next id, read from the end of the
+// table's b-tree, when it is at most LIA_PBOOK_MAX_ENTRY_ID and no cash view shows it.
+constexpr const char *kLargestId = "SELECT MAX(ID) FROM tbl_pbook";
+constexpr const char *kInsertWithId =
+    "INSERT INTO tbl_pbook (ID, LNAME, FNAME, HOME, OFFICE, MOBILE, ACCRIGHTS) VALUES (?7, ?1, ?2, ?3, ?4, ?5, ?6)";
+
+// The handset's entries and how many of them the handset order puts before the entry ?2..?4
+// (last name, first name, id): that entry's position less one, without walking the list to
+// it. An entry without a last name (or, under the same last name, without a first name) comes
+// first, as NULL does in the order.
+constexpr const char *kCountAndBefore =
+    "SELECT COUNT(ID), COUNT(CASE WHEN (LNAME COLLATE NOCASE, FNAME, ID) < (?2, ?3, ?4) OR LNAME IS NULL OR "
+    "(FNAME IS NULL AND LNAME = ?2 COLLATE NOCASE) THEN 1 END) FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET;
+
 // A text field of the entry record, up to its terminator or one byte short of its size.
 template <std::size_t N>
 std::string_view field_text(const char (&field)[N]) {
@@ -62,11 +76,36 @@ std::string_view field_text(const char (&field)[N]) {
 
 // The ids that some handset's cash view shows, as ",id,id,...,".
 void held_ids(std::span<char> out) {
-    std::string ids = ",";
+    std::size_t n = 0;
+    auto put = [&](char c) {
+        if (n + 1 < out.size()) out[n++] = c;
+    };
+    put(',');
+    for (const LiaCashView &view : st_liaCashView) {
+        for (int slot = 0; slot < kViewSlots; ++slot) {
+            if (cached_slot(view, view.u8_Start + slot) != slot) continue;
+            const int id = view.u8_EntryIndex[slot];
+            if (id >= 100) put(static_cast<char>('0' + id / 100));
+            if (id >= 10) put(static_cast<char>('0' + id / 10 % 10));
+            put(static_cast<char>('0' + id % 10));
+            put(',');
+        }
+    }
+    if (!out.empty()) out[n] = '\0';
+}
+
+// The largest id of the phonebook, 0 when it is empty or cannot be read.
+std::int64_t largest_id() {
+    sql::Query largest(kLargestId);
+    return largest.next() ? largest.int64_value(0) : 0;
+}
+
+// True when some handset's cash view shows the id.
+bool shown_in_a_view(int entry_id) {
     for (const LiaCashView &view : st_liaCashView)
         for (int slot = 0; slot < kViewSlots; ++slot)
-            if (cached_slot(view, view.u8_Start + slot) == slot) ids += std::to_string(view.u8_EntryIndex[slot]) + ",";
-    core::copy_bounded(out, ids);
+            if (cached_slot(view, view.u8_Start + slot) == slot && view.u8_EntryIndex[slot] == entry_id) return true;
+    return false;
 }
 
 // Runs an insert statement of _ifdb_PBookEntryInsert: success when it inserted the entry, a
@@ -74,10 +113,22 @@ void held_ids(std::span<char> out) {
 sql::Outcome run_insert(const char *text) {
     const auto *block = reinterpret_cast<const InsertBlock *>(text);
     const st_PBookEntryRecord &e = block->entry;
-    sql::Outcome inserted = core::command_exec(
-        block->text, {field_text(e.sz_LastName), field_text(e.sz_FirstName), field_text(e.sz_Home),
-                      field_text(e.sz_Office), field_text(e.sz_Mobile), field_text(e.sz_AccessRights),
-                      std::string_view(block->held)});
+    const sql::Param values[] = {field_text(e.sz_LastName),     field_text(e.sz_FirstName), field_text(e.sz_Home),
+                                 field_text(e.sz_Office),       field_text(e.sz_Mobile),
+                                 field_text(e.sz_AccessRights), std::string_view(block->held)};
+    // The next id first; the block's own statement, which takes the lowest free id, only when
+    // that one is too large or shown, or when the insert meets a constraint (another writer
+    // took the id in between; any other constraint refuses the block's insert the same way,
+    // which then reports it). Both choose the same id.
+    if (sql::connected()) {
+        const std::int64_t next = largest_id() + 1;
+        if (next <= LIA_PBOOK_MAX_ENTRY_ID && !shown_in_a_view(static_cast<int>(next))) {
+            const sql::Param with_id[] = {values[0], values[1], values[2], values[3], values[4], values[5], next};
+            sql::Outcome inserted = sql::run(kInsertWithId, with_id);
+            if ((inserted.rc & 0xFF) != SQLITE_CONSTRAINT) return core::exec_result(std::move(inserted));
+        }
+    }
+    sql::Outcome inserted = core::command_exec(block->text, values, nullptr, nullptr);
     if (inserted.ok() && sql::changes() != 1) return sql::Outcome::refusal();
     return inserted;
 }
@@ -142,6 +193,29 @@ int merge_rights(char *target, const char *source, int size) {
         added = 1;
     }
     return added;
+}
+
+// After an add that inserted `entry`: its id (the connection's last insert), the handset's
+// count and the entry's position, the last two from one pass over the handset's entries, left
+// as the count and the position walk leave them. False, with nothing written, when that pass
+// failed: the caller takes the count and the walk instead.
+bool count_and_place(int handset, const st_PBookEntryRecord &entry, ListAccessParam &param) {
+    const std::int64_t entry_id = sql::last_insert_rowid();
+    int count = 0, before = 0;
+    {
+        sql::Query rows(kCountAndBefore, {std::int64_t{handset}, field_text(entry.sz_LastName),
+                                          field_text(entry.sz_FirstName), entry_id});
+        if (!rows.next()) return false;
+        count = rows.int_value(0);
+        before = rows.int_value(1);
+        if (!rows.ok()) return false;
+    }
+    param.u8_EntryId = static_cast<std::uint8_t>(entry_id);
+    param.u8_EntryNum = static_cast<std::uint8_t>(count);
+    param.u8_Position = static_cast<std::uint8_t>(before + 1);
+    start_row_count(before + 1);  // where the position walk stops, at the entry
+    core::reset_callback_byte();
+    return true;
 }
 
 }  // namespace
@@ -218,11 +292,14 @@ void entry_add(int handset, ListAccessParam *param) {
         if (!insert) {
             diag::trace("Can't add phonebookentry, psz_Cmd == NULL");
         } else {
-            param->u8_Result = static_cast<std::uint8_t>(sql::one_or_zero(run_insert(insert.get())));
-            const int entry_id = core::last_insert_id(IFDB_TABLE_PBOOK).value;
-            param->u8_EntryId = static_cast<std::uint8_t>(entry_id);
-            entry_count_byte(handset, &param->u8_EntryNum);
-            param->u8_Position = static_cast<std::uint8_t>(position_of(handset, entry_id));
+            const sql::Outcome inserted = run_insert(insert.get());
+            param->u8_Result = static_cast<std::uint8_t>(sql::one_or_zero(inserted));
+            if (!inserted.ok() || !count_and_place(handset, entry, *param)) {
+                const int entry_id = core::last_insert_id(IFDB_TABLE_PBOOK).value;
+                param->u8_EntryId = static_cast<std::uint8_t>(entry_id);
+                entry_count_byte(handset, &param->u8_EntryNum);
+                param->u8_Position = static_cast<std::uint8_t>(position_of(handset, entry_id));
+            }
         }
     }
     if (view != nullptr) view->u8_Mode = CASH_VIEW_REFILL;
@@ -316,6 +393,50 @@ sql::Outcome collect_ids(int handset, std::vector<int> &ids) {
     return core::command_exec(kIdsOfHandset, {std::int64_t{handset}}, collect_id, &ids);
 }
 
+// Every entry of the handset's list takes the handset digits of ?2, merged into its access
+// rights as the one-entry share merges them, in one statement; each entry is written back,
+// also when nothing was added, as the one-entry share writes it.
+constexpr const char *kMergeFunction = "dectlia_merge_rights";
+constexpr const char *kMergeIntoList =
+    "UPDATE tbl_pbook SET ACCRIGHTS = dectlia_merge_rights(ACCRIGHTS, ?2) WHERE " DECTLIA_PBOOK_OF_HANDSET;
+
+// dectlia_merge_rights(stored, rights): the stored access rights with the digits of `rights`
+// merged in (merge_rights, with the room of the one-entry share: eight digits, or the stored
+// length when it is longer).
+void merge_function(sqlite3_context *context, int, sqlite3_value **args) {
+    const auto *stored = reinterpret_cast<const char *>(sqlite3_value_text(args[0]));
+    const auto *rights = reinterpret_cast<const char *>(sqlite3_value_text(args[1]));
+    if (stored == nullptr) {
+        if (sqlite3_value_type(args[0]) != SQLITE_NULL) return sqlite3_result_error_nomem(context);
+        return sqlite3_result_null(context);
+    }
+    const std::size_t length = std::strlen(stored);
+    const std::size_t size = std::max<std::size_t>(length, 8) + 2;  // room, the terminator, the byte after it
+    std::array<char, 64> fixed{};
+    char *target = fixed.data();
+    if (size > fixed.size()) {
+        target = static_cast<char *>(sqlite3_malloc64(size));
+        if (target == nullptr) return sqlite3_result_error_nomem(context);
+        std::memset(target, 0, size);
+    }
+    std::memcpy(target, stored, length);
+    merge_rights(target, rights != nullptr ? rights : "", static_cast<int>(size - 1));
+    sqlite3_result_text(context, target, -1, SQLITE_TRANSIENT);
+    if (target != fixed.data()) sqlite3_free(target);
+}
+
+// Merges `rights` into every entry of the handset's list in one statement; the function is
+// made known to the connection the first time the statement misses it. A refusal (the function
+// cannot be had on this handle, or a trigger or constraint refused one of the entries, which
+// leaves them all as they were) tells the caller to share entry by entry.
+sql::Outcome merge_into_list(int handset, const char *rights) {
+    const sql::Param params[] = {std::int64_t{handset}, std::string_view(rights)};
+    sql::Outcome merged = sql::run(kMergeIntoList, params);
+    if (merged.rc == SQLITE_ERROR && sql::define_function(kMergeFunction, 2, merge_function))
+        merged = sql::run(kMergeIntoList, params);
+    return merged;
+}
+
 // What a whole-phonebook share did: whether its shares were kept, the executor's verdict on the
 // query of the list's ids, and how many entries that query found.
 struct ListShare {
@@ -337,19 +458,34 @@ ListShare share_list(int handset, const char *rights) {
         share.kept = transaction.failure();
         return share;
     }
-    std::vector<int> ids;
-    share.ids = collect_ids(handset, ids);
-    share.entries = ids.size();
+    sql::Result<int> counted = entry_count(handset);
+    share.ids = std::move(counted.outcome);
+    share.entries = static_cast<std::size_t>(std::max(counted.value, 0));
+    start_row_count(counted.value);  // as the walk over the list's ids leaves it
     if (!transaction.held_after(share.ids)) {
         share.kept = sql::as_failure(share.ids);
         return share;
     }
-    for (const int entry_id : ids) {
-        sql::Outcome shared = share_entry(entry_id, rights);
-        if (!transaction.held_after(shared)) {
-            share.kept = sql::as_failure(std::move(shared));
+    sql::Outcome merged = merge_into_list(handset, rights);
+    if (merged.refused()) {
+        // Entry by entry, each keeping its own result, as the one-entry share runs.
+        std::vector<int> ids;
+        share.ids = collect_ids(handset, ids);
+        share.entries = ids.size();
+        if (!transaction.held_after(share.ids)) {
+            share.kept = sql::as_failure(share.ids);
             return share;
         }
+        for (const int entry_id : ids) {
+            sql::Outcome shared = share_entry(entry_id, rights);
+            if (!transaction.held_after(shared)) {
+                share.kept = sql::as_failure(std::move(shared));
+                return share;
+            }
+        }
+    } else if (!transaction.held_after(merged = core::exec_result(std::move(merged)))) {
+        share.kept = sql::as_failure(std::move(merged));
+        return share;
     }
     share.kept = core::commit(transaction);
     return share;

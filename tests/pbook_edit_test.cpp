@@ -120,6 +120,33 @@ TEST_F(PBookEditTest, AddChoosesAnAddressableIdNoViewShows) {
     }
 }
 
+// The position an add reports is where the position walk finds the new entry, and the count
+// and row counter are what the count and the walk leave: among entries without a last or a
+// first name (which come first), equal names in other cases and equal names of other ids.
+TEST_F(PBookEditTest, AddReportsThePlaceThePositionWalkFinds) {
+    const struct {
+        const char *lname, *fname;
+    } adds[] = {{"Berg", "Anna"}, {"BERG", ""}, {"", ""}, {"berg", "Zoe"}, {"Aaron", "A"}, {"zz", "z"}};
+    for (const auto &a : adds) {
+        SCOPED_TRACE(std::string(a.lname) + "/" + a.fname);
+        exec("DELETE FROM tbl_pbook");
+        exec("INSERT INTO tbl_pbook (ID, LNAME, FNAME, ACCRIGHTS) VALUES (1, 'berg', 'Anna', '1'), (2, NULL, 'x', '1'), "
+             "(3, 'Berg', NULL, '12'), (4, 'Berg', 'Zoe', '1'), (5, 'adler', '', '1'), (7, 'Berg', 'Anna', '21'), "
+             "(8, 'Adam', 'A', '2'), (9, '', NULL, '1')");
+        PageEnd req(request({{23, a.lname}, {24, a.fname}}));
+        ListAccessParam p = param_for(req);
+        Capture cap;
+        ifdb_liaPBookEntryAdd(1, &p);
+        cap.stop();
+        ASSERT_EQ(p.u8_Result, 1);
+        EXPECT_EQ(p.u8_EntryId, 10);
+        EXPECT_EQ(p.u8_EntryNum, 8);
+        const int row_counter = pbook::g_state.u16_RowCounter;
+        EXPECT_EQ(p.u8_Position, _ifdb_PositionIndexGet(1, 10));
+        EXPECT_EQ(row_counter, p.u8_Position);
+    }
+}
+
 TEST_F(PBookEditTest, InsertStatementCarriesTheTextsAsParameters) {
     EXPECT_EQ(_ifdb_PBookEntryInsert(nullptr), nullptr);
     st_PBookEntryRecord entry{};
