@@ -104,6 +104,20 @@ for item in $ops; do
   printf '%-24s %10s %10s %8s %6s  %s\n' "$label" "${per[raw]}" "${per[lib]}" "$ratio" "$read_bound" "$verdict"
 done
 
+# ---- startup: the whole run of one phonebook read, from the program's start and the dlopen
+# of the library (both ways load it) through the open to the first read and its prepares ------
+if [ -n "$ops" ]; then
+  declare -A total=()
+  verdict=agree
+  for mode in raw lib; do
+    if measure "$mode" pbread "$(db_of session:idx)" 1; then total[$mode]="$ir" sums[$mode]="$sum"; else total[$mode]=""; verdict=FAIL; fi
+  done
+  [ "$verdict" = agree ] && [ "${sums[lib]}" != "${sums[raw]}" ] && verdict=DIFFER
+  [ "$verdict" = agree ] || status=1
+  judge "${total[lib]}" "${total[raw]}" "$read_bound"
+  printf '%-24s %10s %10s %8s %6s  %s\n' "startup to first pbread" "${total[raw]}" "${total[lib]}" "$ratio" "$read_bound" "$verdict"
+fi
+
 # ---- the heap of a session: massif's peak (useful bytes and the allocator's overhead) --------
 if [[ "$sections" == *" heap "* ]]; then
 echo
