@@ -49,15 +49,14 @@ int collect_for_delete(void *arg, int n_columns, char **values, char **) {
     static_cast<std::vector<Collected> *>(arg)->push_back(
         {text::to_int(sql::column_text(n_columns, values, kHolders.at("ID"))),
          std::strlen(sql::column_text(n_columns, values, kHolders.at("ACCRIGHTS"))) > 1});
-    count_row();
     return 0;
 }
 
 }  // namespace
 
-sql::Outcome entry_delete(int handset, int position) {
-    const int entry_id = entry_id_at(handset, position);
-    LiaCashView *view = current_view(handset);
+sql::Outcome entry_delete(Call &call, int handset, int position) {
+    const int entry_id = entry_id_at(call, handset, position);
+    LiaCashView *view = call.serve(handset);
     if (view == nullptr) return sql::Outcome::refusal();
     if (entry_id == 0) {
         diag::error("No valid entry index is found.\n");
@@ -68,13 +67,16 @@ sql::Outcome entry_delete(int handset, int position) {
         return sql::Outcome::refusal();
     }
 
-    store_reference_count("");
+    // The reference count is the length of the access rights, as the exported visitor
+    // _ifdb_CallbackAccRightCounterUpdate stores it (0 when no row comes back). No code of the
+    // library reads it back: the delete decides by the access rights it holds itself.
+    call.reference_count = 0;
     sql::Result<std::optional<std::string>> read = access_rights_of(entry_id, false);
     if (!read.ok()) {
         kModule.say("ERROR: getting access right fails");
         return std::move(read.outcome);
     }
-    if (read.value) store_reference_count(read.value->c_str());
+    if (read.value) call.reference_count = static_cast<std::uint8_t>(read.value->size());
     // Deleted since the handset's last read, or no longer in its list (its digit removed by an
     // earlier delete): its view still shows the id, and the row belongs to other handsets.
     if (!read.value || read.value->find(static_cast<char>('0' + handset)) == std::string::npos) {
@@ -109,10 +111,10 @@ sql::Outcome access_right_remove(int handset, int entry_id) {
     return write_access_rights(entry_id, rights);
 }
 
-sql::Outcome phonebook_delete(int handset) {
-    LiaCashView *view = current_view(handset);
+sql::Outcome phonebook_delete(Call &call, int handset) {
+    LiaCashView *view = call.serve(handset);
     if (view == nullptr) return sql::Outcome::refusal();
-    start_row_count(0);
+    call.row_counter = 0;
     if (!sql::connected()) return sql::Outcome::code(SQLITE_MISUSE);
 
     // One transaction: when the database fails under a step, nothing of the delete is kept.
@@ -121,6 +123,7 @@ sql::Outcome phonebook_delete(int handset) {
     std::vector<Collected> entries;
     sql::Outcome result =
         core::command_exec(kEntriesOfHandset.text, {std::int64_t{handset}}, collect_for_delete, &entries);
+    call.row_counter = static_cast<std::uint16_t>(entries.size());
     if (!transaction.held_after(result)) return sql::as_failure(std::move(result));
     if (entries.empty()) return result;
 
@@ -143,12 +146,17 @@ extern "C" {
 
 DECTLIA_API int ifdb_liaPBookEntryDelete(int n_Handset, int n_Position) {
     const CallLock lock;
-    return sql::one_or_zero(pbook::entry_delete(n_Handset, n_Position));
+    pbook::Call call;
+    const sql::Outcome deleted = pbook::entry_delete(call, n_Handset, n_Position);
+    call.publish();
+    return sql::one_or_zero(deleted);
 }
 
 DECTLIA_API int _ifdb_CallbackAccRightCounterUpdate(void *, int n_Columns, char **ppsz_Values, char **) {
     const CallLock lock;
-    pbook::store_reference_count(sql::column_text(n_Columns, ppsz_Values, 0));
+    pbook::Call call;
+    call.reference_count = static_cast<std::uint8_t>(std::strlen(sql::column_text(n_Columns, ppsz_Values, 0)));
+    call.publish();
     return 0;
 }
 
@@ -159,7 +167,10 @@ DECTLIA_API int _ifdb_liaAccessRightRemove(int n_Handset, int n_EntryId) {
 
 DECTLIA_API int ifdb_liaPBookDelete(int n_Handset) {
     const CallLock lock;
-    return sql::one_or_zero(pbook::phonebook_delete(n_Handset));
+    pbook::Call call;
+    const sql::Outcome deleted = pbook::phonebook_delete(call, n_Handset);
+    call.publish();
+    return sql::one_or_zero(deleted);
 }
 
 // The host's rows ("SELECT * FROM tbl_pbook ...") hold ID and ACCRIGHTS where its table keeps
@@ -178,7 +189,9 @@ DECTLIA_API int _ifdb_CallbackPbookDelete(void *pv_List, int n_Columns, char **p
     };
     const uint8_t id = pbook::slot_id(text::to_int(column(kHolders.at("ID"))));
     const bool shared = std::strlen(column(kHolders.at("ACCRIGHTS"))) > 1;
-    pbook::store_at_row(pv_List, static_cast<uint16_t>(id << 8 | (shared ? 1 : 0)));
+    pbook::Call call;
+    pbook::store_at_row(call, pv_List, static_cast<uint16_t>(id << 8 | (shared ? 1 : 0)));
+    call.publish();
     return 0;
 }
 

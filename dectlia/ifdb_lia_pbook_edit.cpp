@@ -200,8 +200,8 @@ sql::Outcome share_entry(int entry_id, const char *rights, int holder) {
     return write_access_rights(entry_id, stored.c_str());
 }
 
-void entry_add(int handset, ListAccessParam *param) {
-    LiaCashView *view = current_view(handset);
+void entry_add(Call &call, int handset, ListAccessParam *param) {
+    LiaCashView *view = call.serve(handset);
     if (param == nullptr) {
         diag::trace("Can't add phonebookentry, param_listaccess == NULL");
     } else if (view == nullptr) {
@@ -221,15 +221,15 @@ void entry_add(int handset, ListAccessParam *param) {
             param->u8_Result = static_cast<std::uint8_t>(sql::one_or_zero(run_insert(insert.get())));
             const int entry_id = core::last_insert_id(IFDB_TABLE_PBOOK).value;
             param->u8_EntryId = static_cast<std::uint8_t>(entry_id);
-            entry_count_byte(handset, &param->u8_EntryNum);
-            param->u8_Position = static_cast<std::uint8_t>(position_of(handset, entry_id));
+            entry_count_byte(call, handset, &param->u8_EntryNum);
+            param->u8_Position = static_cast<std::uint8_t>(position_of(call, handset, entry_id));
         }
     }
     if (view != nullptr) view->u8_Mode = CASH_VIEW_REFILL;
 }
 
-sql::Outcome entry_update(int handset, ListAccessParam &param) {
-    if (current_view(handset) == nullptr) return sql::Outcome::refusal();
+sql::Outcome entry_update(Call &call, int handset, ListAccessParam &param) {
+    if (call.serve(handset) == nullptr) return sql::Outcome::refusal();
     sql::Result<int> count = entry_count(handset);
     param.u8_EntryNum = static_cast<std::uint8_t>(count.value);
     if (count.value == 0) {
@@ -244,7 +244,7 @@ sql::Outcome entry_update(int handset, ListAccessParam &param) {
             FieldText &rights = values[PB_ACCESS_RIGHT];
             request.take(rights);
             kModule.show("ppsz_DataString[PB_ACCESS_RIGHT]", rights.data());
-            const int entry_id = entry_id_at(handset, param.u8_Position);
+            const int entry_id = entry_id_at(call, handset, param.u8_Position);
             param.u8_EntryId = static_cast<std::uint8_t>(entry_id);
             sql::Outcome shared = sql::Outcome::refusal();
             // The handset shares only an entry still in its list: a view not read since a
@@ -265,7 +265,7 @@ sql::Outcome entry_update(int handset, ListAccessParam &param) {
         given[static_cast<std::size_t>(index)] = true;
     }
 
-    const int entry_id = entry_id_at(handset, param.u8_Position);
+    const int entry_id = entry_id_at(call, handset, param.u8_Position);
     param.u8_EntryId = static_cast<std::uint8_t>(entry_id);
     if (std::find(given.begin(), given.end(), true) == given.end() || entry_id == 0) {
         param.u8_Result = 0;
@@ -305,15 +305,15 @@ constexpr const char *kIdsOfHandset = "SELECT ID FROM tbl_pbook WHERE " DECTLIA_
 
 int collect_id(void *arg, int n_columns, char **values, char **) {
     static_cast<std::vector<int> *>(arg)->push_back(text::to_int(sql::column_text(n_columns, values, 0)));
-    count_row();
     return 0;
 }
 
 // The ids of every entry of a handset's list, whole, in the order the database returns them;
-// the executor's verdict.
-sql::Outcome collect_ids(int handset, std::vector<int> &ids) {
-    start_row_count(0);
-    return core::command_exec(kIdsOfHandset, {std::int64_t{handset}}, collect_id, &ids);
+// the executor's verdict. The call's row counter holds the rows collected.
+sql::Outcome collect_ids(Call &call, int handset, std::vector<int> &ids) {
+    sql::Outcome collected = core::command_exec(kIdsOfHandset, {std::int64_t{handset}}, collect_id, &ids);
+    call.row_counter = static_cast<std::uint16_t>(ids.size());
+    return collected;
 }
 
 // What a whole-phonebook share did: whether its shares were kept, the executor's verdict on the
@@ -329,7 +329,7 @@ struct ListShare {
 // through the cash view: a view not read since an add, an update or a delete shows positions
 // that have moved. The shares' own results are not kept; a refused share leaves the others
 // done, a failure of the database under any step undoes them all (the rest is not tried).
-ListShare share_list(int handset, const char *rights) {
+ListShare share_list(Call &call, int handset, const char *rights) {
     ListShare share;
     if (!sql::connected()) return share;
     sql::Transaction transaction;
@@ -338,7 +338,7 @@ ListShare share_list(int handset, const char *rights) {
         return share;
     }
     std::vector<int> ids;
-    share.ids = collect_ids(handset, ids);
+    share.ids = collect_ids(call, handset, ids);
     share.entries = ids.size();
     if (!transaction.held_after(share.ids)) {
         share.kept = sql::as_failure(share.ids);
@@ -357,8 +357,8 @@ ListShare share_list(int handset, const char *rights) {
 
 }  // namespace
 
-void phonebook_copy(int handset, ListAccessParam &param) {
-    if (current_view(handset) == nullptr) return;
+void phonebook_copy(Call &call, int handset, ListAccessParam &param) {
+    if (call.serve(handset) == nullptr) return;
     FieldText rights{};
     for (RequestReader request(param.pu8_Data); request.id() != 0;) {
         if (request.id() == record::kFieldShareAll)
@@ -368,18 +368,18 @@ void phonebook_copy(int handset, ListAccessParam &param) {
     }
     // The result is the id query's (the shares' own results are not reported); a copy that
     // was undone reports 0.
-    const ListShare share = share_list(handset, rights.data());
+    const ListShare share = share_list(call, handset, rights.data());
     param.u8_EntryNum = static_cast<std::uint8_t>(share.entries);
     param.u8_Result = static_cast<std::uint8_t>(share.kept.ok() ? sql::one_or_zero(share.ids) : 0);
 }
 
-sql::Outcome share_all(int handset, const char *rights) {
-    current_view(handset);
-    return share_list(handset, rights).kept;
+sql::Outcome share_all(Call &call, int handset, const char *rights) {
+    call.serve(handset);
+    return share_list(call, handset, rights).kept;
 }
 
-void phonebook_share(int handset, ListAccessParam &param) {
-    if (current_view(handset) == nullptr) return;
+void phonebook_share(Call &call, int handset, ListAccessParam &param) {
+    if (call.serve(handset) == nullptr) return;
     // Every field 46 shares inside this one transaction; the first share that the database
     // fails under ends the request, and nothing of it is kept.
     sql::Transaction transaction;
@@ -396,8 +396,8 @@ void phonebook_share(int handset, ListAccessParam &param) {
             param.u8_Result = 0;
             return;
         }
-        param.u8_Result = static_cast<std::uint8_t>(sql::one_or_zero(share_all(handset, rights.data())));
-        entry_count_byte(handset, &param.u8_EntryNum);
+        param.u8_Result = static_cast<std::uint8_t>(sql::one_or_zero(share_all(call, handset, rights.data())));
+        entry_count_byte(call, handset, &param.u8_EntryNum);
         if (param.u8_Result == 0) return;
     }
     if (transaction.active() && !core::commit(transaction).ok() && shared) param.u8_Result = 0;
@@ -411,7 +411,9 @@ extern "C" {
 
 DECTLIA_API void ifdb_liaPBookEntryAdd(int n_Handset, ListAccessParam *param_listaccess) {
     const CallLock lock;
-    pbook::entry_add(n_Handset, param_listaccess);
+    pbook::Call call;
+    pbook::entry_add(call, n_Handset, param_listaccess);
+    call.publish();
 }
 
 DECTLIA_API char *_ifdb_PBookEntryInsert(const st_PBookEntryRecord *pst_Entry) {
@@ -421,7 +423,11 @@ DECTLIA_API char *_ifdb_PBookEntryInsert(const st_PBookEntryRecord *pst_Entry) {
 
 DECTLIA_API int ifdb_liaPBookEntryUpdate(int n_Handset, ListAccessParam *param_listaccess) {
     const CallLock lock;
-    return param_listaccess != nullptr ? sql::one_or_zero(pbook::entry_update(n_Handset, *param_listaccess)) : 0;
+    if (param_listaccess == nullptr) return 0;
+    pbook::Call call;
+    const sql::Outcome updated = pbook::entry_update(call, n_Handset, *param_listaccess);
+    call.publish();
+    return sql::one_or_zero(updated);
 }
 
 DECTLIA_API int _ifdb_PBookEntryCopy(int, const char *psz_AccRights, int n_EntryId) {
@@ -435,23 +441,34 @@ DECTLIA_API int _ifdb_StringMerge(char *psz_Target, const char *psz_Source, int 
 
 DECTLIA_API void ifdb_liaPBookCopy(int n_Handset, ListAccessParam *param_listaccess) {
     const CallLock lock;
-    if (param_listaccess != nullptr) pbook::phonebook_copy(n_Handset, *param_listaccess);
+    if (param_listaccess == nullptr) return;
+    pbook::Call call;
+    pbook::phonebook_copy(call, n_Handset, *param_listaccess);
+    call.publish();
 }
 
 DECTLIA_API int _ifdb_CallbackFuncEntryIdsGet(void *pv_List, int n_Columns, char **ppsz_Values, char **) {
     const CallLock lock;
-    pbook::store_at_row(pv_List, pbook::slot_id(text::to_int(sql::column_text(n_Columns, ppsz_Values, 0))));
+    pbook::Call call;
+    pbook::store_at_row(call, pv_List, pbook::slot_id(text::to_int(sql::column_text(n_Columns, ppsz_Values, 0))));
+    call.publish();
     return 0;
 }
 
 DECTLIA_API void ifdb_liaPBookUpdate(int n_Handset, ListAccessParam *param_listaccess) {
     const CallLock lock;
-    if (param_listaccess != nullptr) pbook::phonebook_share(n_Handset, *param_listaccess);
+    if (param_listaccess == nullptr) return;
+    pbook::Call call;
+    pbook::phonebook_share(call, n_Handset, *param_listaccess);
+    call.publish();
 }
 
 DECTLIA_API int _ifdb_PBookAccessRightUpdate(int n_Handset, const char *psz_AccRights) {
     const CallLock lock;
-    return sql::one_or_zero(pbook::share_all(n_Handset, psz_AccRights));
+    pbook::Call call;
+    const sql::Outcome shared = pbook::share_all(call, n_Handset, psz_AccRights);
+    call.publish();
+    return sql::one_or_zero(shared);
 }
 
 }  // extern "C"
