@@ -1,11 +1,11 @@
 // ifdb_lia_pbook.cpp - the shared phonebook: per-handset lists by access right, positions and
 // entry ids, the handset cash views, the counts, the window read and the letter search.
 //
-// The statements are fixed texts: the handset's access-right pattern, positions and the window
-// are bound, so that one kept statement serves every handset and window. The window read asks
-// only for the entries it packs (and the one before them) and counts the list only when it
-// packed nothing. A view slot only ever answers a lookup with the id of the entry at its
-// position: ids that do not fit a byte are not cached.
+// The statements are the fixed texts of the phonebook's block (stmt, ifdb_lia_pbook.hpp): the
+// handset, positions and the window are bound, so that one kept statement serves every handset
+// and window. The window read asks only for the entries it packs (and the one before them) and
+// counts the list only when it packed nothing. A view slot only ever answers a lookup with the
+// id of the entry at its position: ids that do not fit a byte are not cached.
 #include "ifdb_lia_pbook.hpp"
 
 #include <algorithm>
@@ -40,26 +40,15 @@ namespace {
 // publishes (Call::publish, restore) and where _ifdb_liaPBookFromHSCreate builds its text.
 State g_process;
 
-// The statements over a handset's list.
-constexpr const char *kCountOfHandset = "SELECT COUNT(ID) FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET;
-constexpr const char *kIdsInOrder =
-    "SELECT ID FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET " " DECTLIA_PBOOK_ORDER_BY;
-constexpr const char *kIdAtOffset =
-    "SELECT ID FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET " " DECTLIA_PBOOK_ORDER_BY " LIMIT 1 OFFSET ?2";
-constexpr const char *kFirstWithInitial = "SELECT ID FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET
-                                          " AND substr(CAST(LNAME AS BLOB), 1, 1) "
-                                          "IN (CAST(?2 AS BLOB), CAST(?3 AS BLOB)) " DECTLIA_PBOOK_ORDER_BY " LIMIT 1";
-// The columns the read packs, in handset order, LIMIT ?2 rows from the row after OFFSET ?3:
-// a bounded sort without the order index, an index walk that ends at the window with it.
+// Where the read's statement (stmt::kWindow) has each column it packs.
 using tables::pbook::kEntry;
-constexpr auto kWindow = tables::select<kEntry, "FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET
-                                                " " DECTLIA_PBOOK_ORDER_BY " LIMIT ?2 OFFSET ?3">();
 constexpr int kWinId = kEntry.at("ID"), kWinLastName = kEntry.at("LNAME"), kWinFirstName = kEntry.at("FNAME"),
               kWinHome = kEntry.at("HOME"), kWinOffice = kEntry.at("OFFICE"), kWinMobile = kEntry.at("MOBILE");
 
-// The subquery text of a handset's ids, as _ifdb_liaPBookFromHSCreate leaves it; the read
-// leaves it there too. For the read's column and a one-digit handset it is a copy with the
-// digit put in, without formatting.
+// The subquery text of a handset's ids, as _ifdb_liaPBookFromHSCreate hands it to the host (who
+// may build a statement of its own with it; the library runs none); the read leaves it there
+// too. For the read's column and a one-digit handset it is a copy with the digit put in,
+// without formatting.
 constexpr std::string_view kIdSubquery =
     "(SELECT ID FROM tbl_pbook WHERE ACCRIGHTS LIKE '%0%' " DECTLIA_PBOOK_ORDER_BY ")";
 constexpr std::size_t kIdSubqueryDigit = kIdSubquery.find("'%0%'") + 2;
@@ -221,12 +210,12 @@ int cached_slot(const LiaCashView &view, int position) {
 
 sql::Result<int> entry_count(int handset) {
     const sql::Param params[] = {std::int64_t{handset}};
-    return query_int(kCountOfHandset, params);
+    return query_int(stmt::kCountOfHandset, params);
 }
 
 int position_of(Call &call, int handset, int entry_id) {
     PositionWalk walk{entry_id, 0};
-    core::command_exec(kIdsInOrder, {std::int64_t{handset}}, position_visitor, &walk);
+    core::command_exec(stmt::kIdsInOrder, {std::int64_t{handset}}, position_visitor, &walk);
     call.row_counter = walk.rows;
     const int position = core::callback_byte() == IFDB_SQL_WALK_DONE ? walk.rows : kNoPosition;
     core::reset_callback_byte();
@@ -260,7 +249,7 @@ int entry_id_at(Call &call, int handset, int position) {
     }
     call.row_counter = 0;
     const sql::Param params[] = {std::int64_t{handset}, std::int64_t{position - 1}};
-    return query_int(kIdAtOffset, params).value;
+    return query_int(stmt::kIdAtOffset, params).value;
 }
 
 // ---- the window read -------------------------------------------------------------------------
@@ -437,7 +426,7 @@ sql::Outcome entry_get(Call &call, int handset, ListAccessParam &param) {
     sql::Outcome outcome;
     int returned = 0;
     {
-        sql::Query rows(kWindow.text,
+        sql::Query rows(stmt::kWindow.text,
                         {std::int64_t{handset}, std::int64_t{last - from + 1}, std::int64_t{from - 1}});
         EntryRow row{};
         while (rows.next() && entry_row(rows, read.rows + 1 >= start, row)) {
@@ -498,7 +487,7 @@ sql::Outcome letter_search(Call &call, int handset, ListAccessParam &param) {
     std::array<char, text::kNumberText> value{};
     core::TextSlot slot{value.data(), value.size()};
     sql::Outcome found = core::command_exec(
-        kFirstWithInitial, {std::int64_t{handset}, std::string_view(&upper, 1), std::string_view(&lower, 1)},
+        stmt::kFirstWithInitial, {std::int64_t{handset}, std::string_view(&upper, 1), std::string_view(&lower, 1)},
         core::copy_first_column, &slot);
     if (!found.ok() || value[0] == '\0') {
         param.u8_EntryNum = 0;
@@ -521,10 +510,7 @@ sql::Outcome letter_search(Call &call, int handset, ListAccessParam &param) {
 }
 
 sql::Outcome total_count(std::uint8_t *total) {
-    core::StatementText statement{};
-    std::snprintf(statement.data(), statement.size(), "SELECT COUNT(ID) AS total FROM %s",
-                  core::table_name(IFDB_TABLE_PBOOK));
-    sql::Result<int> n = core::query_int(statement.data());
+    sql::Result<int> n = query_int(stmt::kCountAll);
     if (total != nullptr) *total = static_cast<std::uint8_t>(n.value);
     return n.outcome;
 }

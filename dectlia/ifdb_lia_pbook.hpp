@@ -2,8 +2,8 @@
 // publishes, the handset order, the views, counts and position/id lookups, the window read with
 // its view maintenance and the letter search, the edits and the deletes.
 //
-// Statements here are built only from integers and the library's own column names; caller
-// texts (search letters, names) are always bound as parameters.
+// Every statement of the phonebook stands in its one block (stmt, below); caller texts (search
+// letters, names, numbers, access rights) are always bound as parameters.
 #pragma once
 
 #include <array>
@@ -18,6 +18,7 @@
 #include "diag.hpp"
 #include "record.hpp"
 #include "sql.hpp"
+#include "tables.hpp"
 
 namespace dectlia::pbook {
 
@@ -32,6 +33,71 @@ inline constexpr diag::Module kModule{"dectlia/ifdb_lia_pbook"};
 // rights, LIKE '%h%'. The pattern is built in the statement, not bound whole: SQLite prepares a
 // statement again after every new binding of a bare LIKE pattern, which would undo keeping it.
 #define DECTLIA_PBOOK_OF_HANDSET "ACCRIGHTS LIKE '%' || ?1 || '%'"
+
+// Every statement the phonebook runs, in one place. What varies is bound: the handset as ?1
+// (DECTLIA_PBOOK_OF_HANDSET), ids, positions, the window and the texts. Only the update's SET
+// list changes with the request: it names the columns given, from the assignments below, each
+// with a parameter number of its own. The texts the phonebook prints or hands to the host are
+// built apart, beside the code that shows them.
+#define DECTLIA_PBOOK_TEXT_OF(x) #x
+#define DECTLIA_PBOOK_NUMBER(x) DECTLIA_PBOOK_TEXT_OF(x)  // a number macro as the text of its digits
+
+namespace stmt {
+
+// ---- counts and lookups ----
+inline constexpr std::string_view kCountOfHandset =
+    "SELECT COUNT(ID) FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET;
+inline constexpr std::string_view kCountAll = "SELECT COUNT(ID) AS total FROM tbl_pbook";
+inline constexpr std::string_view kIdsInOrder =
+    "SELECT ID FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET " " DECTLIA_PBOOK_ORDER_BY;
+inline constexpr std::string_view kIdAtOffset =
+    "SELECT ID FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET " " DECTLIA_PBOOK_ORDER_BY " LIMIT 1 OFFSET ?2";
+// The ids of the list in the order the database returns them (the whole-phonebook copy and share).
+inline constexpr std::string_view kIdsOfHandset = "SELECT ID FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET;
+
+// ---- the window read and the letter search ----
+// The columns the read packs, in handset order, LIMIT ?2 rows from the row after OFFSET ?3:
+// a bounded sort without the order index, an index walk that ends at the window with it.
+inline constexpr auto kWindow =
+    tables::select<tables::pbook::kEntry,
+                   "FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET " " DECTLIA_PBOOK_ORDER_BY " LIMIT ?2 OFFSET ?3">();
+// The first entry whose last name's first byte is ?2 or ?3 (the letter in both cases).
+inline constexpr std::string_view kFirstWithInitial =
+    "SELECT ID FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET
+    " AND substr(CAST(LNAME AS BLOB), 1, 1) IN (CAST(?2 AS BLOB), CAST(?3 AS BLOB)) " DECTLIA_PBOOK_ORDER_BY " LIMIT 1";
+
+// ---- the add ----
+// The new entry takes the first of the ids 1..LIA_PBOOK_MAX_ENTRY_ID that no entry has and no
+// cash view shows (?7, ",id,id,...,"), the database's own next id (the largest id + 1) first:
+// handsets address entries by ids of one byte, refuse ids above 200, and a view may still show
+// an entry deleted since its last read. When every such id is taken, nothing is inserted.
+inline constexpr char kInsert[] =
+    "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " DECTLIA_PBOOK_NUMBER(
+        LIA_PBOOK_MAX_ENTRY_ID) ") "
+    "INSERT INTO tbl_pbook (ID, LNAME, FNAME, HOME, OFFICE, MOBILE, ACCRIGHTS) "
+    "SELECT i, ?1, ?2, ?3, ?4, ?5, ?6 FROM k WHERE i NOT IN (SELECT ID FROM tbl_pbook) "
+    "AND instr(?7, ',' || i || ',') = 0 "
+    "ORDER BY i = (SELECT IFNULL(MAX(ID), 0) + 1 FROM tbl_pbook) DESC, i LIMIT 1";
+
+// ---- the update: "UPDATE tbl_pbook SET " + the given assignments joined by ", " + kUpdateWhere ----
+inline constexpr std::string_view kUpdate = "UPDATE tbl_pbook SET ";
+// The assignment of each column an update may set, by phonebook field index (PB_LAST_NAME to
+// PB_MOBILE), its value bound at the parameter of its own number.
+inline constexpr std::array<std::string_view, PB_MOBILE + 1> kUpdateAssignments = {
+    "", "LNAME = ?1", "FNAME = ?2", "HOME = ?3", "OFFICE = ?4", "MOBILE = ?5"};
+// Only an entry still in the handset's list (its digit ?7 in the access rights) is edited.
+inline constexpr std::string_view kUpdateWhere = " WHERE ID = ?6 AND instr(ACCRIGHTS, ?7) > 0";
+
+// ---- access rights and deletes ----
+inline constexpr std::string_view kAccessRightsOf = "SELECT ACCRIGHTS FROM tbl_pbook WHERE ID=?1";
+inline constexpr std::string_view kWriteAccessRights = "UPDATE tbl_pbook SET ACCRIGHTS = ?1 WHERE ID=?2";
+inline constexpr std::string_view kDeleteEntry = "DELETE FROM tbl_pbook WHERE ID=?1";
+// The entries a whole-phonebook delete works through, in handset order.
+inline constexpr auto kEntriesOfHandset =
+    tables::select<tables::pbook::kHolders,
+                   "FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET " " DECTLIA_PBOOK_ORDER_BY>();
+
+}  // namespace stmt
 
 inline constexpr int kHandsets = 8;
 inline constexpr int kViewSlots = LIA_CASH_VIEW_SLOTS;

@@ -21,22 +21,17 @@
 namespace dectlia::pbook {
 namespace {
 
-// The statements run with the entry id or the handset bound, so that one kept statement serves
-// every entry of a whole-phonebook delete; the text of the delete is still shown as it reads
-// with the id in it.
-constexpr const char *kDeleteEntry = "DELETE FROM tbl_pbook WHERE ID=?1";
 using tables::pbook::kHolders;
-constexpr auto kEntriesOfHandset =
-    tables::select<kHolders, "FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET " " DECTLIA_PBOOK_ORDER_BY>();
 
-// The delete as the diagnostic line shows it, with the id in it.
+// The delete (stmt::kDeleteEntry, the id bound) as the diagnostic line shows it, with the id in
+// it.
 core::StatementText shown_delete(int entry_id) {
     core::StatementText text{};
     std::snprintf(text.data(), text.size(), "DELETE FROM tbl_pbook WHERE ID=%d", entry_id);
     return text;
 }
 
-sql::Outcome delete_entry_row(int entry_id) { return core::command_exec(kDeleteEntry, {std::int64_t{entry_id}}); }
+sql::Outcome delete_entry_row(int entry_id) { return core::command_exec(stmt::kDeleteEntry, {std::int64_t{entry_id}}); }
 
 // An entry of the list that a whole-phonebook delete works through.
 struct Collected {
@@ -44,7 +39,7 @@ struct Collected {
     bool shared;  // access rights of more than one character: only the handset's digit goes
 };
 
-// A row of kEntriesOfHandset.
+// A row of stmt::kEntriesOfHandset.
 int collect_for_delete(void *arg, int n_columns, char **values, char **) {
     static_cast<std::vector<Collected> *>(arg)->push_back(
         {text::to_int(sql::column_text(n_columns, values, kHolders.at("ID"))),
@@ -122,7 +117,7 @@ sql::Outcome phonebook_delete(Call &call, int handset) {
     if (!core::began(transaction)) return transaction.failure();
     std::vector<Collected> entries;
     sql::Outcome result =
-        core::command_exec(kEntriesOfHandset.text, {std::int64_t{handset}}, collect_for_delete, &entries);
+        core::command_exec(stmt::kEntriesOfHandset.text, {std::int64_t{handset}}, collect_for_delete, &entries);
     call.row_counter = static_cast<std::uint16_t>(entries.size());
     if (!transaction.held_after(result)) return sql::as_failure(std::move(result));
     if (entries.empty()) return result;

@@ -2,8 +2,8 @@
 // an entry's names and numbers, the share of one entry with other handsets, the merge of
 // access-right strings, and the whole-phonebook copy and share built on the one-entry share.
 //
-// Every caller text (names, numbers, access-right strings) is bound as a parameter; statement
-// texts are built only from integers and the library's column names. Ids are whole integers
+// The statements are those of the phonebook's block (stmt, ifdb_lia_pbook.hpp); every caller
+// text (names, numbers, access-right strings) is bound as a parameter. Ids are whole integers
 // here: only the one-byte fields of the parameter record carry them cut. Whole-phonebook
 // operations collect their entries (ids whole, however many) before acting on them, and run as
 // one transaction: one commit, each step keeping its own result, and nothing kept when the
@@ -43,16 +43,7 @@ struct InsertBlock {
 };
 static_assert(std::is_standard_layout_v<InsertBlock> && offsetof(InsertBlock, text) == 0);
 
-// The new entry takes the first of the ids 1..200 that no entry has and no cash view shows, the
-// database's own next id (the largest id + 1) first: handsets address entries by ids of one
-// byte, refuse ids above 200, and a view may still show an entry deleted since its last read.
-// When every such id is taken, nothing is inserted.
-constexpr const char *kInsertFormat =
-    "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %d) "
-    "INSERT INTO tbl_pbook (ID, LNAME, FNAME, HOME, OFFICE, MOBILE, ACCRIGHTS) "
-    "SELECT i, ?1, ?2, ?3, ?4, ?5, ?6 FROM k WHERE i NOT IN (SELECT ID FROM tbl_pbook) "
-    "AND instr(?7, ',' || i || ',') = 0 "
-    "ORDER BY i = (SELECT IFNULL(MAX(ID), 0) + 1 FROM tbl_pbook) DESC, i LIMIT 1";
+static_assert(sizeof stmt::kInsert <= sizeof InsertBlock{}.text);
 
 // A text field of the entry record, up to its terminator or one byte short of its size.
 template <std::size_t N>
@@ -161,7 +152,7 @@ char *insert_statement(const st_PBookEntryRecord *entry) {
     if (entry == nullptr) return nullptr;
     auto *block = static_cast<InsertBlock *>(std::calloc(1, sizeof(InsertBlock)));
     if (block == nullptr) return nullptr;
-    std::snprintf(block->text, sizeof block->text, kInsertFormat, LIA_PBOOK_MAX_ENTRY_ID);
+    std::memcpy(block->text, stmt::kInsert, sizeof stmt::kInsert);
     block->entry = *entry;
     held_ids(block->held);
     return block->text;
@@ -172,14 +163,13 @@ sql::Result<std::optional<std::string>> access_rights_of(int entry_id, bool stop
     // or delete.
     std::string rights;
     RightsRead read{&rights, stop_when_empty};
-    sql::Outcome ran = core::command_exec("SELECT ACCRIGHTS FROM tbl_pbook WHERE ID=?1", {std::int64_t{entry_id}},
-                                          read_rights, &read);
+    sql::Outcome ran = core::command_exec(stmt::kAccessRightsOf, {std::int64_t{entry_id}}, read_rights, &read);
     if (!ran.ok() || !read.found) return {std::nullopt, std::move(ran)};
     return {std::move(rights), std::move(ran)};
 }
 
 sql::Outcome write_access_rights(int entry_id, std::string_view rights) {
-    return core::command_exec("UPDATE tbl_pbook SET ACCRIGHTS = ?1 WHERE ID=?2", {rights, std::int64_t{entry_id}});
+    return core::command_exec(stmt::kWriteAccessRights, {rights, std::int64_t{entry_id}});
 }
 
 sql::Outcome share_entry(int entry_id, const char *rights, int holder) {
@@ -272,25 +262,26 @@ sql::Outcome entry_update(Call &call, int handset, ListAccessParam &param) {
         return sql::Outcome::refusal();
     }
 
-    // Columns in the order LNAME, FNAME, HOME, OFFICE, MOBILE; the id is the last parameter.
-    std::string statement = "UPDATE tbl_pbook SET ";
+    // The given columns in the order LNAME, FNAME, HOME, OFFICE, MOBILE, each value at the
+    // parameter of its column. Only an entry still in the handset's list (its digit in the
+    // access rights) is edited: a view not read since a delete of that entry shows an id that now
+    // belongs to other handsets alone, and their entry must not change through it.
+    std::string statement(stmt::kUpdate);
     std::array<sql::Param, 7> params{};
-    std::size_t n = 0;
+    bool first = true;
     for (int index = PB_LAST_NAME; index <= PB_MOBILE; ++index) {
         const auto i = static_cast<std::size_t>(index);
         if (!given[i]) continue;
-        if (n > 0) statement += ", ";
-        statement += std::string(psz_PBookFields[index]) + " = ?" + std::to_string(n + 1);
-        params[n++] = std::string_view(values[i].data());
+        if (!first) statement += ", ";
+        statement += stmt::kUpdateAssignments[i];
+        params[i - 1] = std::string_view(values[i].data());
+        first = false;
     }
-    // Only an entry still in the handset's list (its digit in the access rights) is edited: a
-    // view not read since a delete of that entry shows an id that now belongs to other handsets
-    // alone, and their entry must not change through it.
-    statement += " WHERE ID = ?" + std::to_string(n + 1) + " AND instr(ACCRIGHTS, ?" + std::to_string(n + 2) + ") > 0";
-    params[n++] = static_cast<std::int64_t>(entry_id);
+    statement += stmt::kUpdateWhere;
     const char digit = static_cast<char>('0' + handset);
-    params[n++] = std::string_view(&digit, 1);
-    sql::Outcome ran = core::command_exec(statement, sql::Params(params.data(), n), nullptr, nullptr);
+    params[5] = static_cast<std::int64_t>(entry_id);
+    params[6] = std::string_view(&digit, 1);
+    sql::Outcome ran = core::command_exec(statement, params, nullptr, nullptr);
     if (ran.ok() && sql::changes() != 1) {
         diag::error("No valid entry index is found.\n");
         ran = sql::Outcome::refusal();
@@ -301,8 +292,6 @@ sql::Outcome entry_update(Call &call, int handset, ListAccessParam &param) {
 
 namespace {
 
-constexpr const char *kIdsOfHandset = "SELECT ID FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET;
-
 int collect_id(void *arg, int n_columns, char **values, char **) {
     static_cast<std::vector<int> *>(arg)->push_back(text::to_int(sql::column_text(n_columns, values, 0)));
     return 0;
@@ -311,7 +300,7 @@ int collect_id(void *arg, int n_columns, char **values, char **) {
 // The ids of every entry of a handset's list, whole, in the order the database returns them;
 // the executor's verdict. The call's row counter holds the rows collected.
 sql::Outcome collect_ids(Call &call, int handset, std::vector<int> &ids) {
-    sql::Outcome collected = core::command_exec(kIdsOfHandset, {std::int64_t{handset}}, collect_id, &ids);
+    sql::Outcome collected = core::command_exec(stmt::kIdsOfHandset, {std::int64_t{handset}}, collect_id, &ids);
     call.row_counter = static_cast<std::uint16_t>(ids.size());
     return collected;
 }
