@@ -653,10 +653,13 @@ typedef struct {
  * lists NAME and CALLCODE, the app lists and ifdb_inhomedevReadByExt ID, CALLCODE, KINDOF, NAME
  * and CAMERA, the door read NAME, CALLCODE and CAMERA. */
 
+/* The u8_Id of a device entity record when no device has the requested ID. */
+#define IFDB_DECTDEV_ID_NONE 0xFF
+
 /* Device entity record, 34 bytes, written whole by ifdb_liaDectDevEntityGet for a device
  * that exists; numbers as their low 8 bits. */
 typedef struct {
-    uint8_t u8_Id;       /* 0xFF when no device has the requested ID */
+    uint8_t u8_Id;       /* IFDB_DECTDEV_ID_NONE when no device has the requested ID */
     char ac_Ext[5];      /* not terminated when 5 bytes long */
     uint8_t au8_Ipei[5]; /* five binary bytes from the ten hex digits; a missing or other digit counts as 0 */
     uint8_t u8_Model;
@@ -677,9 +680,10 @@ DECTLIA_API int ifdb_liaDeleteDectDevEntryZombies(void);
 DECTLIA_API int ifdb_liaDectDevEntryNumOf(void);
 /* Removes every device; no default rows follow. */
 DECTLIA_API void ifdb_liaResetDECTDevicelist(void);
-/* Sets NAME (selector 32), EXT (33) or TYPE (34) of device n_Id to psz_Text. 0 when the update
- * ran (also for an unknown ID, which changes nothing), else SQLite's result code; any other
- * selector runs nothing and returns 1 (SQLITE_ERROR). */
+/* Sets NAME (selector IFDB_FIELD_NAME, 32), EXT (IFDB_FIELD_IDENTIFIER, 33) or TYPE
+ * (IFDB_FIELD_TYPE, 34) of device n_Id to psz_Text: the field ids the device's record packs
+ * them as. 0 when the update ran (also for an unknown ID, which changes nothing), else SQLite's
+ * result code; any other selector runs nothing and returns 1 (SQLITE_ERROR). */
 DECTLIA_API int ifdb_liaUpdateDectDevEntry(int n_Id, int n_Field, const char *psz_Text);
 /* Set STATUS of every device, or of device n_Id: 0 when the update ran (also for an unknown
  * ID, which changes nothing), else SQLite's result code. */
@@ -809,11 +813,19 @@ DECTLIA_API int _if_db_get_value_cb(void *pv_Buffer, int n_Columns, char **ppsz_
  * its length, so a request without its closing 0x00 cannot be guarded: the reader runs on
  * until it meets one. A field id an operation does not take is skipped with its text; when
  * an id comes twice the later text wins. A null pu8_Data reads as an empty request.
- *   add:    19, 20, 23, 24 at most 29 bytes each, 21 at most 49 bytes
- *   update: 19, 20, 21, 23, 24 at most 18 bytes each; 47 (at most 18 bytes) shares the entry
- *           with the handsets of its digits instead and ends the reading
- *   copy and share: 46, at most 18 bytes: the handsets to share every entry with
+ *   add:    19, 20, 23, 24 at most LIA_PBOOK_ADD_TEXT_MAX bytes each, 21 at most
+ *           LIA_PBOOK_ADD_MOBILE_MAX bytes
+ *   update: 19, 20, 21, 23, 24 at most LIA_PBOOK_UPDATE_TEXT_MAX bytes each; 47 (as many)
+ *           shares the entry with the handsets of its digits instead and ends the reading
+ *   copy and share: 46, at most LIA_PBOOK_UPDATE_TEXT_MAX bytes: the handsets to share every
+ *           entry with
  * Longer texts are cut, and still skipped whole. */
+
+/* What an add stores of a request's names, home and office numbers (29), and of its mobile
+ * number (49); what an update stores of each of its texts (18). In bytes of Latin-9. */
+#define LIA_PBOOK_ADD_TEXT_MAX 29
+#define LIA_PBOOK_ADD_MOBILE_MAX 49
+#define LIA_PBOOK_UPDATE_TEXT_MAX 18
 
 /* Entry ids of the phonebook are 1..LIA_PBOOK_MAX_ENTRY_ID; an add never creates a larger one. */
 #define LIA_PBOOK_MAX_ENTRY_ID 200
@@ -825,11 +837,11 @@ DECTLIA_API int _if_db_get_value_cb(void *pv_Buffer, int n_Columns, char **ppsz_
  * byte less). */
 typedef struct {
     uint8_t au8_Reserved[4];
-    char sz_FirstName[30];
-    char sz_LastName[30];
-    char sz_Home[30];
-    char sz_Office[30];
-    char sz_Mobile[50];
+    char sz_FirstName[LIA_PBOOK_ADD_TEXT_MAX + 1];
+    char sz_LastName[LIA_PBOOK_ADD_TEXT_MAX + 1];
+    char sz_Home[LIA_PBOOK_ADD_TEXT_MAX + 1];
+    char sz_Office[LIA_PBOOK_ADD_TEXT_MAX + 1];
+    char sz_Mobile[LIA_PBOOK_ADD_MOBILE_MAX + 1];
     char sz_AccessRights[10];
 } st_PBookEntryRecord;
 
@@ -970,9 +982,10 @@ DECTLIA_API int ifdb_liaAppdevNonceGet(int n_Id, char *psz_Nonce);
 DECTLIA_API int ifdb_liaAppdevSessionKeyGet(int n_Id, char *psz_SessionKey);
 DECTLIA_API int ifdb_liaAppdevNonceSet(int n_Id, const char *psz_Nonce);
 DECTLIA_API int ifdb_liaAppdevSessionKeySet(int n_Id, const char *psz_SessionKey);
-/* The two lookups empty the caller's 24-byte buffer first and copy at most 23 bytes (the last
- * matching row wins); each prints the value callback's trace line on standard output, without
- * the password. */
+/* The two lookups empty the caller's buffer of IFDB_APPDEV_LOOKUP_SIZE bytes first and copy at
+ * most one byte less (the last matching row wins); each prints the value callback's trace line
+ * on standard output, without the password. */
+#define IFDB_APPDEV_LOOKUP_SIZE 24
 /* The password of the app with this login name; 0 when one was found, 1 when not (the buffer
  * is then empty). */
 DECTLIA_API int ifdb_liaGetPwdForLastname(const char *psz_LoginName, char *psz_Password);

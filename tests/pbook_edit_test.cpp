@@ -357,5 +357,37 @@ TEST_F(PBookEditTest, EntryShareMergesAndWritesBack) {
     }
 }
 
+// The public limits are what the add and the update store: a text of the limit is kept whole,
+// one byte more is cut to the limit.
+TEST_F(PBookEditTest, AddAndUpdateStoreWhatThePublicLimitsSay) {
+    const std::string select = "SELECT LNAME, FNAME, HOME, OFFICE, MOBILE FROM tbl_pbook WHERE ID=1";
+    for (const std::size_t extra : {0, 1}) {
+        SCOPED_TRACE("limit + " + std::to_string(extra));
+        exec("DELETE FROM tbl_pbook");
+        const auto text = [&](char c, std::size_t limit) { return std::string(limit + extra, c); };
+        PageEnd add(request({{23, text('L', LIA_PBOOK_ADD_TEXT_MAX)},
+                             {24, text('F', LIA_PBOOK_ADD_TEXT_MAX)},
+                             {19, text('1', LIA_PBOOK_ADD_TEXT_MAX)},
+                             {20, text('2', LIA_PBOOK_ADD_TEXT_MAX)},
+                             {21, text('3', LIA_PBOOK_ADD_MOBILE_MAX)}}));
+        ListAccessParam p = param_for(add);
+        Capture cap;
+        ifdb_liaPBookEntryAdd(1, &p);
+        ASSERT_EQ(p.u8_Result, 1);
+        const std::string name(LIA_PBOOK_ADD_TEXT_MAX, 'L'), first(LIA_PBOOK_ADD_TEXT_MAX, 'F');
+        const std::string home(LIA_PBOOK_ADD_TEXT_MAX, '1'), office(LIA_PBOOK_ADD_TEXT_MAX, '2');
+        EXPECT_EQ(rows(select), (Rows{{name, first, home, office, std::string(LIA_PBOOK_ADD_MOBILE_MAX, '3')}}));
+
+        PageEnd update(request({{23, text('l', LIA_PBOOK_UPDATE_TEXT_MAX)},
+                                {21, text('9', LIA_PBOOK_UPDATE_TEXT_MAX)}}));
+        ListAccessParam q = param_for(update);
+        q.u8_Position = 1;
+        EXPECT_EQ(ifdb_liaPBookEntryUpdate(1, &q), 1);
+        cap.stop();
+        EXPECT_EQ(rows(select), (Rows{{std::string(LIA_PBOOK_UPDATE_TEXT_MAX, 'l'), first, home, office,
+                                       std::string(LIA_PBOOK_UPDATE_TEXT_MAX, '9')}}));
+    }
+}
+
 }  // namespace
 }  // namespace dectlia::test

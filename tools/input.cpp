@@ -41,7 +41,14 @@ CodePoint decode(std::string_view text, std::size_t at) {
 // their byte means something else on a handset.
 bool replaced_in_latin9(std::uint32_t cp) {
     switch (cp) {
-        case 0xA4: case 0xA6: case 0xA8: case 0xB4: case 0xB8: case 0xBC: case 0xBD: case 0xBE: return true;
+        case 0xA4:
+        case 0xA6:
+        case 0xA8:
+        case 0xB4:
+        case 0xB8:
+        case 0xBC:
+        case 0xBD:
+        case 0xBE: return true;
         default: return false;
     }
 }

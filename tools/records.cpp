@@ -49,10 +49,10 @@ std::string to_utf8(std::string_view latin9, bool printable) {
     shown.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
-        // U+0080..U+009F arrive as 0xC2 0x80..0x9F; 0x85 is the library's cut mark.
+        // U+0080..U+009F arrive as 0xC2 0x80..0x9F; THREE_DOT, the library's cut mark, is one.
         if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
             const auto next = static_cast<unsigned char>(utf8[++i]);
-            if (next == 0x85) shown += "\u2026";
+            if (next == THREE_DOT) shown += "\u2026";
             else if (printable) shown += '?';
             else shown.append({static_cast<char>(c), static_cast<char>(next)});
         } else if (printable && (c < 0x20 || c == 0x7F)) {

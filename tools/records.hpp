@@ -31,7 +31,7 @@ struct Record {
 // Splits the first `length` bytes of a list buffer into records: [id][text][0x00]... 0x00.
 std::vector<Record> split_records(const std::uint8_t *data, std::size_t length);
 
-// Latin-9 as UTF-8, through the library's own conversion; the cut mark 0x85 becomes "…".
+// Latin-9 as UTF-8, through the library's own conversion; the cut mark THREE_DOT becomes "…".
 // For a terminal (`printable`), control characters are shown as "?" so that a stored text can
 // never move the cursor or change the terminal.
 std::string to_utf8(std::string_view latin9, bool printable = true);

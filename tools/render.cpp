@@ -1,11 +1,16 @@
 // render.cpp - tables, the handset display block and hex lines on standard output.
 #include "render.hpp"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <numeric>
 
 #include "records.hpp"
+#include "report.hpp"
 
 namespace liactl {
 
@@ -29,7 +34,9 @@ std::string repeat(const std::string &piece, std::size_t n) {
 
 // Narrows the widest columns, one column at a time, until the row fits `limit` columns.
 void fit_columns(std::vector<std::size_t> &widths, const std::vector<TableColumn> &columns, std::size_t limit) {
-    auto total = [&] { return std::accumulate(widths.begin(), widths.end(), std::size_t{0}) + kGap * (widths.size() - 1); };
+    auto total = [&] {
+        return std::accumulate(widths.begin(), widths.end(), std::size_t{0}) + kGap * (widths.size() - 1);
+    };
     while (total() > limit) {
         std::size_t widest = widths.size();
         for (std::size_t i = 0; i < widths.size(); ++i) {
@@ -55,6 +62,19 @@ void print_row(const std::vector<std::string> &cells, const std::vector<std::siz
 }
 
 }  // namespace
+
+Style output_style(const std::string &color_choice) {
+    Style style;
+    style.terminal = isatty(STDOUT_FILENO) == 1;
+    const char *no_color = std::getenv("NO_COLOR");
+    style.color = color_choice == "always" ||
+                  (color_choice == "auto" && style.terminal && (no_color == nullptr || *no_color == '\0'));
+    if (style.terminal) {
+        struct winsize ws {};
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col >= 40) style.width = ws.ws_col;
+    }
+    return style;
+}
 
 void print_table(const Table &table, const Style &style) {
     const auto &columns = table.columns;
@@ -94,8 +114,8 @@ void print_screen(const std::string &title, const std::string &place, const std:
     say("\u251c" + repeat("\u2500", inner) + "\u2524");
     if (lines.empty()) say("\u2502 " + pad("(empty)", room, false) + " \u2502");
     for (const ScreenLine &line : lines)
-        say("\u2502 " + pad(fit_width(line.mark, 1), 1, false) + " " + pad(fit_width(line.text, kScreenWidth), kScreenWidth, false) +
-            " \u2502");
+        say("\u2502 " + pad(fit_width(line.mark, 1), 1, false) + " " +
+            pad(fit_width(line.text, kScreenWidth), kScreenWidth, false) + " \u2502");
     say("\u2514" + repeat("\u2500", inner) + "\u2518");
 }
 

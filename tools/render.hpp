@@ -6,9 +6,17 @@
 #include <vector>
 
 #include "dectlia.h"
-#include "liactl.hpp"
 
 namespace liactl {
+
+// How standard output takes what liactl shows.
+struct Style {
+    bool terminal = false;   // standard output is a terminal
+    bool color = false;      // use colours (terminal by default, or when asked)
+    std::size_t width = 80;  // columns to fit the output to on a terminal
+};
+// The style for --color auto, always or never (NO_COLOR set turns auto off).
+Style output_style(const std::string &color_choice);
 
 // A column that is never narrowed: numbers, dates and marks are shown whole.
 inline constexpr std::size_t kWhole = static_cast<std::size_t>(-1);

@@ -1,0 +1,204 @@
+// import.cpp - liactl phonebook import: the contacts of a vCard or CSV file added through the
+// library's own add as a handset adds them, all in one transaction; a contact that cannot be
+// stored as it is, is reported with its line and left out.
+#include <algorithm>
+#include <memory>
+
+#include "command.hpp"
+#include "contacts.hpp"
+#include "database.hpp"
+#include "entry.hpp"
+#include "files.hpp"
+#include "input.hpp"
+#include "report.hpp"
+
+namespace liactl {
+
+namespace {
+
+struct ImportOptions {
+    std::string file;
+    std::string input;  // "-": standard input
+    int handset = 1;
+    std::string share_with;
+    bool dry_run = false;
+};
+
+// What the import does with one contact: the fields of its add request, or why it is left out.
+struct Plan {
+    std::vector<std::pair<std::uint8_t, std::string>> fields;
+    std::vector<std::string> reasons;  // empty: it is added
+    std::vector<std::string> without;  // what is said of an added one: numbers without a field, what --lossy left out
+};
+
+std::string too_long(const EntryText &t, std::size_t size) {
+    return std::string(t.what) + " has " + std::to_string(size) + " characters, at most " + std::to_string(t.add_max) +
+           " are stored";
+}
+
+// One text of a contact as the Latin-9 an add stores, with what --lossy left out of it; or
+// nothing, with the reason in `plan`.
+std::optional<HandsetText> convert(const EntryText &t, const std::string &utf8, const TextInput &input, Plan &plan) {
+    if (t.number) {
+        if (non_dial(utf8)) {
+            plan.reasons.push_back(std::string(t.what) + " " + utf8 + " holds other than 0-9 * # and a leading +");
+            return std::nullopt;
+        }
+        if (utf8.size() > t.add_max) {
+            plan.reasons.push_back(too_long(t, utf8.size()));
+            return std::nullopt;
+        }
+        return HandsetText{utf8, {}};
+    }
+    HandsetText text = to_handset(utf8);
+    if (!text.dropped.empty() && !input.lossy) {
+        plan.reasons.push_back(std::string(t.what) + ": a handset cannot show " + list_dropped(text.dropped) +
+                               " (not in Latin-9)");
+        return std::nullopt;
+    }
+    if (text.latin9.size() > t.add_max) {
+        plan.reasons.push_back(too_long(t, text.latin9.size()));
+        return std::nullopt;
+    }
+    return text;
+}
+
+Plan plan_contact(const Contact &c, const TextInput &input, int in_use) {
+    Plan plan;
+    plan.reasons = c.problems;
+    std::vector<std::string> dropped;
+    bool name = false, number = false;
+    const auto texts = entry_texts(c);
+    for (std::size_t i = 0; i < kEntryTextCount; ++i) {
+        const EntryText &t = kEntryTexts[i];
+        if (texts[i]->empty() || !c.problems.empty()) continue;
+        const auto converted = convert(t, *texts[i], input, plan);
+        if (!converted) continue;
+        for (const std::string &d : converted->dropped) dropped.push_back(d + " of the " + t.what);
+        if (converted->latin9.empty()) continue;
+        plan.fields.emplace_back(t.id, converted->latin9);
+        (t.number ? number : name) = true;
+    }
+    if (plan.reasons.empty() && !name) plan.reasons.push_back("no name");
+    if (plan.reasons.empty() && !number) plan.reasons.push_back("no number");
+    if (plan.reasons.empty() && in_use >= LIA_PBOOK_MAX_ENTRY_ID) plan.reasons.push_back(phonebook_full(in_use));
+    plan.without = c.notes;
+    plan.without.insert(plan.without.end(), dropped.begin(), dropped.end());
+    return plan;
+}
+
+// The contact as the report names it, on one line whatever its texts hold.
+std::string shown_name(const Contact &c) {
+    std::string name;
+    if (!c.last.empty() && !c.first.empty()) name = c.last + ", " + c.first;
+    else if (!c.last.empty() || !c.first.empty()) name = c.last + c.first;
+    else
+        for (const std::string *n : {&c.home, &c.office, &c.mobile})
+            if (name.empty() && !n->empty()) name = *n;
+    if (name.empty()) return "(empty)";
+    for (char &ch : name)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = ' ';
+    return utf8_error(name) ? latin1_to_utf8(name) : name;
+}
+
+std::string joined(const std::vector<std::string> &parts, const char *separator) {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) text += (i ? separator : "") + parts[i];
+    return text;
+}
+
+// Adds the planned entry as the handset adds it, and shares it with the handsets `shared`.
+void add_contact(const Database &db, int handset, const std::string &shared, const Plan &plan,
+                 const std::string &where) {
+    Request request;
+    for (const auto &[id, latin9] : plan.fields) request.field(id, latin9);
+    ListAccessParam param{};
+    param.pu8_Data = request.data();
+    db.call(where + "the library did not add it", [&] {
+        ifdb_liaPBookEntryAdd(handset, &param);
+        return param.u8_Result == 1;
+    });
+    if (shared.empty()) return;
+    db.call(where + "the library did not share it",
+            [&] { return _ifdb_PBookEntryCopy(handset, shared.c_str(), param.u8_EntryId) == 1; });
+}
+
+int entries_in_use(const Database &db) {
+    std::uint8_t total = 0;
+    {
+        LibraryOutput output = db.quiet();
+        ifdb_liaPBookEntryTotalNumGet(&total);
+    }
+    db.check();
+    return total;
+}
+
+std::vector<Contact> read_contacts_file(const ImportOptions &o, const TextInput &input) {
+    std::string text = read_input(o.input);
+    if (input.latin1) text = latin1_to_utf8(text);
+    std::string error;
+    std::vector<Contact> contacts = read_contacts(text, error);
+    if (!error.empty()) throw Failure(o.input + ": " + error);
+    return contacts;
+}
+
+void say_summary(const ImportOptions &o, const std::string &shared, int added, int left, std::size_t contacts) {
+    const std::string where =
+        " on handset " + std::to_string(o.handset) + (shared.empty() ? "" : " (shared with " + shared + ")");
+    const std::string of = std::to_string(added) + " of " + std::to_string(contacts) + " contacts";
+    if (o.dry_run)
+        say("liactl: dry run: " + of + " would be added" + where + ", " + std::to_string(left) +
+            " would be left out; nothing was changed");
+    else say("liactl: imported " + of + where + ", " + std::to_string(left) + " left out");
+}
+
+int pbook_import(const ImportOptions &o, const Globals &g) {
+    const std::string shared = o.share_with.empty() ? "" : handsets_argument("--share-with", o.share_with);
+    const std::vector<Contact> contacts = read_contacts_file(o, g.text);
+    const Database db(o.file, {&schema::kPbook}, Database::Access::kWrite, g.trace);
+    // One transaction: the import is stored whole or not at all; a dry run rolls it back.
+    Transaction transaction(db, "BEGIN IMMEDIATE", "the import could not begin");
+    int in_use = entries_in_use(db), added = 0, left = 0;
+    for (const Contact &c : contacts) {
+        const std::string where = "line " + std::to_string(c.line) + ": " + shown_name(c) + ": ";
+        const Plan plan = plan_contact(c, g.text, in_use);
+        if (!plan.reasons.empty()) {
+            say(where + (o.dry_run ? "would be left out: " : "left out: ") + joined(plan.reasons, "; "));
+            ++left;
+            continue;
+        }
+        add_contact(db, o.handset, shared, plan, where);
+        ++in_use;
+        ++added;
+        say(where + (o.dry_run ? "would be added" : "added") +
+            (plan.without.empty() ? "" : ", without " + joined(plan.without, ", ")));
+    }
+    if (o.dry_run) transaction.rollback("the dry run could not be undone");
+    else transaction.commit("the import could not be stored");
+    say_summary(o, shared, added, left, contacts.size());
+    return left == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+void add_import_command(CLI::App &phonebook, const Globals &globals, Run &run) {
+    auto o = std::make_shared<ImportOptions>();
+    auto *cmd = phonebook.add_subcommand("import", "add the contacts of a vCard or CSV file on a handset");
+    add_file_argument(*cmd, o->file);
+    cmd->add_option("IN", o->input, "the contacts file (- for standard input)")->required();
+    add_handset_option(*cmd, o->handset);
+    cmd->add_option("--share-with", o->share_with, "also show the new entries on these handsets, e.g. 23");
+    cmd->add_flag("--dry-run", o->dry_run, "say what would be stored and what not; change nothing");
+    cmd->footer(
+        "Reads vCard 2.1, 3.0 and 4.0 (folded lines, escapes, quoted-printable, CHARSET)\n"
+        "or CSV with a header line (the format is told by the content). Every contact is\n"
+        "added through the library as a handset adds it; one that cannot be stored as it\n"
+        "is (no name, no number, characters Latin-9 lacks, a text too long, a number\n"
+        "with other than dial characters, a full phonebook) is reported with its line\n"
+        "and left out. A vCard's fourth number and beyond, and numbers of other types\n"
+        "than home, work and cell beyond the free fields, are reported too.\n"
+        "Exit 0 when every contact was stored (would be, with --dry-run), else 1.");
+    cmd->callback([o, &globals, &run] { run = [o, &globals] { return pbook_import(*o, globals); }; });
+}
+
+}  // namespace liactl

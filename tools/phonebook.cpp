@@ -1,0 +1,192 @@
+// phonebook.cpp - liactl phonebook add, edit, share and delete: the requests a handset sends,
+// through the library's own functions, by position in the handset's list. The transfers
+// (export, import) are subcommands of phonebook too, in their own files.
+#include <array>
+#include <memory>
+#include <optional>
+
+#include "command.hpp"
+#include "database.hpp"
+#include "entry.hpp"
+#include "report.hpp"
+
+namespace liactl {
+
+namespace {
+
+struct EntryOptions {
+    std::string file;
+    int handset = 1;
+    int position = 0;
+    std::array<std::optional<std::string>, kEntryTextCount> texts;  // by kEntryTexts
+    std::string with;                                               // share: handset digits
+};
+
+// The entry's texts of the command line as fields, checked against what the operation stores;
+// at least one must be given, and an add needs a name or a number that is not empty.
+Request entry_request(const EntryOptions &o, bool add, const TextInput &input) {
+    Request request;
+    bool content = false;
+    for (std::size_t i = 0; i < kEntryTextCount; ++i) {
+        const EntryText &t = kEntryTexts[i];
+        const std::optional<std::string> &value = o.texts[i];
+        if (!value) continue;
+        const std::size_t max = add ? t.add_max : LIA_PBOOK_UPDATE_TEXT_MAX;
+        const std::string stored =
+            t.number ? number_argument(t.option, *value, max) : text_argument(t.option, *value, max, true, input);
+        content = content || !stored.empty();
+        request.field(t.id, stored);
+    }
+    if (request.fields() == 0) throw Failure("give at least one of --last, --first, --home, --office, --mobile", 2);
+    if (add && !content)
+        throw Failure("the entry would have no name and no number: give at least one that is not empty", 2);
+    return request;
+}
+
+// Opens the handset's phonebook as a handset does before it edits, and checks the position.
+void open_at(const Database &db, const EntryOptions &o) {
+    std::uint8_t count = 0;
+    {
+        LibraryOutput output = db.quiet();
+        ifdb_liaPBookOpen(o.handset, &count);
+    }
+    if (o.position > count)
+        throw Failure("handset " + std::to_string(o.handset) + " has " + std::to_string(count) +
+                      (count == 1 ? " entry" : " entries") + "; there is no position " + std::to_string(o.position));
+}
+
+// The phonebook's ids are shared by all handsets: an add fails once every id is in use.
+void need_free_id(const Database &db) {
+    std::uint8_t total = 0;
+    {
+        LibraryOutput output = db.quiet();
+        ifdb_liaPBookEntryTotalNumGet(&total);
+    }
+    db.check();
+    if (total >= LIA_PBOOK_MAX_ENTRY_ID) throw Failure(phonebook_full(total));
+}
+
+// The update a handset sends for the entry at a position: new field values, or field 47.
+void update_at(const EntryOptions &o, Request &request, const std::string &what, const Globals &g) {
+    const Database db(o.file, {&schema::kPbook}, Database::Access::kWrite, g.trace);
+    open_at(db, o);
+    ListAccessParam param{};
+    param.u8_Position = static_cast<std::uint8_t>(o.position);
+    param.pu8_Data = request.data();
+    db.call("the entry could not be " + what, [&] { return ifdb_liaPBookEntryUpdate(o.handset, &param) == 1; });
+}
+
+int pbook_add(const EntryOptions &o, const Globals &g) {
+    Request request = entry_request(o, true, g.text);
+    const Database db(o.file, {&schema::kPbook}, Database::Access::kWrite, g.trace);
+    need_free_id(db);
+    ListAccessParam param{};
+    param.pu8_Data = request.data();
+    db.call("the entry could not be added", [&] {
+        ifdb_liaPBookEntryAdd(o.handset, &param);
+        return param.u8_Result == 1;
+    });
+    say("liactl: added the entry on handset " + std::to_string(o.handset) + " at position " +
+        std::to_string(param.u8_Position) + " of " + std::to_string(param.u8_EntryNum));
+    return 0;
+}
+
+int pbook_edit(const EntryOptions &o, const Globals &g) {
+    Request request = entry_request(o, false, g.text);
+    update_at(o, request, "changed", g);
+    say("liactl: changed position " + std::to_string(o.position) + " on handset " + std::to_string(o.handset));
+    return 0;
+}
+
+int pbook_share(const EntryOptions &o, const Globals &g) {
+    Request request;
+    request.field(IFDB_FIELD_SHARE_ONE, handsets_argument("--with", o.with));
+    update_at(o, request, "shared", g);
+    say("liactl: shared position " + std::to_string(o.position) + " of handset " + std::to_string(o.handset) +
+        " with handset" + (o.with.size() > 1 ? "s " : " ") + o.with);
+    return 0;
+}
+
+int pbook_delete(const EntryOptions &o, const Globals &g) {
+    const Database db(o.file, {&schema::kPbook}, Database::Access::kWrite, g.trace);
+    open_at(db, o);
+    db.call("the entry could not be deleted", [&] { return ifdb_liaPBookEntryDelete(o.handset, o.position) == 1; });
+    say("liactl: deleted position " + std::to_string(o.position) + " on handset " + std::to_string(o.handset));
+    return 0;
+}
+
+// ---- the commands -----------------------------------------------------------------------------
+
+using EntryAction = int (*)(const EntryOptions &, const Globals &);
+
+// A subcommand of phonebook on an entry, with the options it fills.
+struct EntryCommand {
+    CLI::App *cmd;
+    std::shared_ptr<EntryOptions> options;
+};
+
+// FILE, the POSITION when the command acts on one, --handset; `action` runs when it is named.
+EntryCommand entry_command(CLI::App &phonebook, const char *name, const char *help, bool positioned, EntryAction action,
+                           const Globals &globals, Run &run) {
+    auto o = std::make_shared<EntryOptions>();
+    auto *cmd = phonebook.add_subcommand(name, help);
+    add_file_argument(*cmd, o->file);
+    if (positioned)
+        cmd->add_option("POSITION", o->position, "position in the handset's list")
+            ->required()
+            ->check(number_in(1, kPositionMax));
+    add_handset_option(*cmd, o->handset);
+    cmd->callback([o, action, &globals, &run] { run = [o, action, &globals] { return action(*o, globals); }; });
+    return {cmd, o};
+}
+
+// --last, --first, --home, --office, --mobile, and the footer with what is stored of them.
+void add_entry_texts(CLI::App &cmd, EntryOptions &o, const std::string &limits) {
+    for (std::size_t i = 0; i < kEntryTextCount; ++i)
+        cmd.add_option(kEntryTexts[i].option, o.texts[i], kEntryTexts[i].what);
+    std::string footer = limits;
+    footer += "\n\n";
+    footer += kTextRules;
+    cmd.footer(footer);
+}
+
+std::string add_limits() {
+    std::string text = "Names, home and office numbers take at most ";
+    text += std::to_string(LIA_PBOOK_ADD_TEXT_MAX);
+    text += " characters, mobile numbers ";
+    text += std::to_string(LIA_PBOOK_ADD_MOBILE_MAX);
+    text +=
+        ";\na longer text is refused, never cut. Numbers hold 0-9 * # and a leading +.\n"
+        "An entry needs a name or a number. The phonebook holds ";
+    text += std::to_string(LIA_PBOOK_MAX_ENTRY_ID);
+    text += " entries in all:\nids are shared by all handsets.";
+    return text;
+}
+
+std::string edit_limits() {
+    std::string text = "An edit stores at most ";
+    text += std::to_string(LIA_PBOOK_UPDATE_TEXT_MAX);
+    text += " characters per field; a longer text is refused,\nnever cut. An empty text clears the field.";
+    return text;
+}
+
+}  // namespace
+
+void add_phonebook_commands(CLI::App &parent, const Globals &globals, Run &run) {
+    auto *pb = parent.add_subcommand("phonebook", "add, edit, share, delete entries as a handset; import, export");
+    pb->alias("pb");
+    pb->require_subcommand(1);
+    const EntryCommand add = entry_command(*pb, "add", "add an entry on a handset", false, pbook_add, globals, run);
+    add_entry_texts(*add.cmd, *add.options, add_limits());
+    const EntryCommand edit =
+        entry_command(*pb, "edit", "change the given fields of an entry", true, pbook_edit, globals, run);
+    add_entry_texts(*edit.cmd, *edit.options, edit_limits());
+    const EntryCommand share =
+        entry_command(*pb, "share", "let other handsets see an entry", true, pbook_share, globals, run);
+    share.cmd->add_option("--with", share.options->with, "handsets as digits, for example 23")->required();
+    entry_command(*pb, "delete", "delete an entry (other handsets keep it)", true, pbook_delete, globals, run);
+    add_export_command(*pb, globals, run);
+    add_import_command(*pb, globals, run);
+}
+
+}  // namespace liactl
