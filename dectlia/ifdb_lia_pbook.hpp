@@ -8,16 +8,14 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "dectlia.h"
 #include "diag.hpp"
 #include "record.hpp"
 #include "sql.hpp"
+#include "storage.hpp"
 #include "tables.hpp"
 
 namespace dectlia::pbook {
@@ -87,6 +85,12 @@ inline constexpr std::array<std::string_view, PB_MOBILE + 1> kUpdateAssignments 
     "", "LNAME = ?1", "FNAME = ?2", "HOME = ?3", "OFFICE = ?4", "MOBILE = ?5"};
 // Only an entry still in the handset's list (its digit ?7 in the access rights) is edited.
 inline constexpr std::string_view kUpdateWhere = " WHERE ID = ?6 AND instr(ACCRIGHTS, ?7) > 0";
+// The longest update, with every column given: the room of its text.
+inline constexpr std::size_t kUpdateMax = [] {
+    std::size_t n = kUpdate.size() + kUpdateWhere.size();
+    for (const std::string_view assignment : kUpdateAssignments) n += assignment.size() + 2;  // ", "
+    return n;
+}();
 
 // ---- access rights and deletes ----
 inline constexpr std::string_view kAccessRightsOf = "SELECT ACCRIGHTS FROM tbl_pbook WHERE ID=?1";
@@ -293,12 +297,18 @@ private:
     const std::uint8_t *at_;
 };
 
-// The access rights of an entry, read whole, the one lookup of them: nothing (std::nullopt)
-// when the entry does not exist. The executor's verdict; with `stop_when_empty` (the share's and
-// the removal's reading) a failure also when the stored access rights are empty or NULL (the
-// read stops there, as the first-column copy does), without it (the delete's reference count) an
-// empty or NULL value reads as "".
-sql::Result<std::optional<std::string>> access_rights_of(int entry_id, bool stop_when_empty);
+// An entry's access rights as the library holds them: the eight handset digits and their
+// terminator inside the text, a longer stored text (only the management side writes one) whole
+// on the heap.
+using AccessRights = storage::Text<16>;
+
+// Reads the access rights of an entry whole into `rights`, the one lookup of them: true when the
+// entry exists. The executor's verdict; with `stop_when_empty` (the share's and the removal's
+// reading) a failure also when the stored access rights are empty or NULL (the read stops there,
+// as the first-column copy does), without it (the delete's reference count) an empty or NULL
+// value reads as "". A stored text that finds no memory fails the read as SQLite's out of memory
+// does.
+sql::Result<bool> access_rights_of(int entry_id, bool stop_when_empty, AccessRights &rights);
 
 // Writes an entry's access rights back, bound; the executor's verdict.
 sql::Outcome write_access_rights(int entry_id, std::string_view rights);

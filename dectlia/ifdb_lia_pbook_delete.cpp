@@ -39,12 +39,20 @@ struct Collected {
     bool shared;  // access rights of more than one character: only the handset's digit goes
 };
 
+// The entries of a handset's list: as many as an add gives out inside, more on the heap.
+struct Entries {
+    storage::List<Collected, LIA_PBOOK_MAX_ENTRY_ID> list;
+    bool no_memory = false;
+};
+
 // A row of stmt::kEntriesOfHandset.
 int collect_for_delete(void *arg, int n_columns, char **values, char **) {
-    static_cast<std::vector<Collected> *>(arg)->push_back(
-        {text::to_int(sql::column_text(n_columns, values, kHolders.at("ID"))),
-         std::strlen(sql::column_text(n_columns, values, kHolders.at("ACCRIGHTS"))) > 1});
-    return 0;
+    auto *entries = static_cast<Entries *>(arg);
+    if (entries->list.push_back({text::to_int(sql::column_text(n_columns, values, kHolders.at("ID"))),
+                                 std::strlen(sql::column_text(n_columns, values, kHolders.at("ACCRIGHTS"))) > 1}))
+        return 0;
+    entries->no_memory = true;
+    return 4;
 }
 
 }  // namespace
@@ -66,21 +74,22 @@ sql::Outcome entry_delete(Call &call, int handset, int position) {
     // _ifdb_CallbackAccRightCounterUpdate stores it (0 when no row comes back). No code of the
     // library reads it back: the delete decides by the access rights it holds itself.
     call.reference_count = 0;
-    sql::Result<std::optional<std::string>> read = access_rights_of(entry_id, false);
+    AccessRights rights;
+    sql::Result<bool> read = access_rights_of(entry_id, false, rights);
     if (!read.ok()) {
         kModule.say("ERROR: getting access right fails");
         return std::move(read.outcome);
     }
-    if (read.value) call.reference_count = static_cast<std::uint8_t>(read.value->size());
+    if (read.value) call.reference_count = static_cast<std::uint8_t>(rights.size());
     // Deleted since the handset's last read, or no longer in its list (its digit removed by an
     // earlier delete): its view still shows the id, and the row belongs to other handsets.
-    if (!read.value || read.value->find(static_cast<char>('0' + handset)) == std::string::npos) {
+    if (!read.value || !rights.contains(static_cast<char>('0' + handset))) {
         diag::error("No valid entry index is found.\n");
         return sql::Outcome::refusal();
     }
 
     sql::Outcome result;
-    if (read.value->size() <= 1) {
+    if (rights.size() <= 1) {
         kModule.show("sz_SqlCmd", shown_delete(entry_id).data());
         result = delete_entry_row(entry_id);
         if (result.ok()) kModule.say("Deleted entry from DB", entry_id);
@@ -97,13 +106,16 @@ sql::Outcome entry_delete(Call &call, int handset, int position) {
 }
 
 sql::Outcome access_right_remove(int handset, int entry_id) {
-    sql::Result<std::optional<std::string>> read = access_rights_of(entry_id, true);
+    AccessRights rights;
+    sql::Result<bool> read = access_rights_of(entry_id, true, rights);
     if (!read.outcome.sound()) return sql::as_failure(std::move(read.outcome));
     if (!read.value) return sql::Outcome::refusal();
-    std::string &rights = *read.value;
-    const std::string digit = std::to_string(handset);
-    if (const std::size_t at = rights.find(digit); at != std::string::npos) rights.erase(at, digit.size());
-    return write_access_rights(entry_id, rights);
+    // The handset's number as its decimal text (one digit for handsets 1..8), where it stands first.
+    std::array<char, text::kNumberText> number{};
+    const auto n = static_cast<std::size_t>(std::snprintf(number.data(), number.size(), "%d", handset));
+    if (const std::size_t at = rights.view().find(std::string_view(number.data(), n)); at != std::string_view::npos)
+        for (std::size_t i = 0; i < n; ++i) rights.erase(at);
+    return write_access_rights(entry_id, rights.view());
 }
 
 sql::Outcome phonebook_delete(Call &call, int handset) {
@@ -115,14 +127,14 @@ sql::Outcome phonebook_delete(Call &call, int handset) {
     // One transaction: when the database fails under a step, nothing of the delete is kept.
     sql::Transaction transaction;
     if (!core::began(transaction)) return transaction.failure();
-    std::vector<Collected> entries;
-    sql::Outcome result =
-        core::command_exec(stmt::kEntriesOfHandset.text, {std::int64_t{handset}}, collect_for_delete, &entries);
-    call.row_counter = static_cast<std::uint16_t>(entries.size());
+    Entries entries;
+    sql::Outcome result = core::command_exec_keeping(stmt::kEntriesOfHandset.text, {std::int64_t{handset}},
+                                                     collect_for_delete, &entries, entries.no_memory);
+    call.row_counter = static_cast<std::uint16_t>(entries.list.size());
     if (!transaction.held_after(result)) return sql::as_failure(std::move(result));
-    if (entries.empty()) return result;
+    if (entries.list.empty()) return result;
 
-    for (const Collected &entry : entries) {
+    for (const Collected &entry : entries.list) {
         result = entry.shared ? access_right_remove(handset, entry.id) : delete_entry_row(entry.id);
         if (!transaction.held_after(result)) return sql::as_failure(std::move(result));
     }

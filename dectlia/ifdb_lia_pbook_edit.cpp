@@ -51,13 +51,24 @@ std::string_view field_text(const char (&field)[N]) {
     return std::string_view(field, strnlen(field, N - 1));
 }
 
-// The ids that some handset's cash view shows, as ",id,id,...,".
+// The ids that some handset's cash view shows, as ",id,id,...," (ids of one byte: the room of
+// the insert block holds every slot of every view).
 void held_ids(std::span<char> out) {
-    std::string ids = ",";
+    std::size_t at = 0;
+    auto put = [&](char c) {
+        if (at + 1 < out.size()) out[at++] = c;
+    };
+    put(',');
     for (const LiaCashView &view : st_liaCashView)
-        for (int slot = 0; slot < kViewSlots; ++slot)
-            if (cached_slot(view, view.u8_Start + slot) == slot) ids += std::to_string(view.u8_EntryIndex[slot]) + ",";
-    core::copy_bounded(out, ids);
+        for (int slot = 0; slot < kViewSlots; ++slot) {
+            if (cached_slot(view, view.u8_Start + slot) != slot) continue;
+            const unsigned id = view.u8_EntryIndex[slot];
+            if (id >= 100) put(static_cast<char>('0' + id / 100));
+            if (id >= 10) put(static_cast<char>('0' + id / 10 % 10));
+            put(static_cast<char>('0' + id % 10));
+            put(',');
+        }
+    if (!out.empty()) out[at] = '\0';
 }
 
 // Runs an insert statement of _ifdb_PBookEntryInsert: success when it inserted the entry, a
@@ -104,9 +115,10 @@ int update_index(std::uint8_t field_id) {
 // Reads the access rights of the row; an empty or NULL value stops the read when the reader
 // is told so, as the first-column copy does.
 struct RightsRead {
-    std::string *rights;
+    AccessRights *rights;
     bool stop_when_empty;
     bool found = false;
+    bool no_memory = false;  // a stored text longer than the room found no memory
 };
 
 int read_rights(void *arg, int n_columns, char **values, char **) {
@@ -114,7 +126,10 @@ int read_rights(void *arg, int n_columns, char **values, char **) {
     read->found = true;
     const char *value = sql::column_text(n_columns, values, 0);
     if (*value == '\0' && read->stop_when_empty) return 4;
-    read->rights->assign(value);
+    if (!read->rights->assign(value)) {
+        read->no_memory = true;
+        return 4;
+    }
     return 0;
 }
 
@@ -158,14 +173,14 @@ char *insert_statement(const st_PBookEntryRecord *entry) {
     return block->text;
 }
 
-sql::Result<std::optional<std::string>> access_rights_of(int entry_id, bool stop_when_empty) {
+sql::Result<bool> access_rights_of(int entry_id, bool stop_when_empty, AccessRights &rights) {
     // The id is bound, so that one kept statement serves every entry of a whole-phonebook share
     // or delete.
-    std::string rights;
     RightsRead read{&rights, stop_when_empty};
-    sql::Outcome ran = core::command_exec(stmt::kAccessRightsOf, {std::int64_t{entry_id}}, read_rights, &read);
-    if (!ran.ok() || !read.found) return {std::nullopt, std::move(ran)};
-    return {std::move(rights), std::move(ran)};
+    sql::Outcome ran =
+        core::command_exec_keeping(stmt::kAccessRightsOf, {std::int64_t{entry_id}}, read_rights, &read, read.no_memory);
+    const bool found = ran.ok() && read.found;
+    return {found, std::move(ran)};
 }
 
 sql::Outcome write_access_rights(int entry_id, std::string_view rights) {
@@ -173,21 +188,22 @@ sql::Outcome write_access_rights(int entry_id, std::string_view rights) {
 }
 
 sql::Outcome share_entry(int entry_id, const char *rights, int holder) {
-    sql::Result<std::optional<std::string>> read = access_rights_of(entry_id, true);
+    AccessRights stored;
+    sql::Result<bool> read = access_rights_of(entry_id, true, stored);
     if (!read.outcome.sound()) return sql::as_failure(std::move(read.outcome));
     if (!read.value) {
         kModule.say("Error: access right is empty");
         return sql::Outcome::refusal();
     }
-    std::string &stored = *read.value;
-    if (holder != 0 && stored.find(static_cast<char>('0' + holder)) == std::string::npos) {
+    if (holder != 0 && !stored.contains(static_cast<char>('0' + holder))) {
         diag::error("No valid entry index is found.\n");
         return sql::Outcome::refusal();
     }
-    // Room for eight digits, as in the 9-byte text of a share; longer stored texts stay whole.
-    stored.resize(std::max<std::size_t>(stored.size(), 8), '\0');
-    merge_rights(stored.data(), rights, static_cast<int>(stored.size() + 1));
-    return write_access_rights(entry_id, stored.c_str());
+    // Room for eight digits, as in the 9-byte text of a share (the text's own room holds them);
+    // longer stored texts stay whole.
+    merge_rights(stored.data(), rights, static_cast<int>(std::max<std::size_t>(stored.size(), 8) + 1));
+    stored.settle();
+    return write_access_rights(entry_id, stored.view());
 }
 
 void entry_add(Call &call, int handset, ListAccessParam *param) {
@@ -266,22 +282,28 @@ sql::Outcome entry_update(Call &call, int handset, ListAccessParam &param) {
     // parameter of its column. Only an entry still in the handset's list (its digit in the
     // access rights) is edited: a view not read since a delete of that entry shows an id that now
     // belongs to other handsets alone, and their entry must not change through it.
-    std::string statement(stmt::kUpdate);
+    std::array<char, stmt::kUpdateMax> statement;
+    std::size_t length = 0;
+    auto append = [&](std::string_view part) {
+        std::memcpy(statement.data() + length, part.data(), part.size());
+        length += part.size();
+    };
+    append(stmt::kUpdate);
     std::array<sql::Param, 7> params{};
     bool first = true;
     for (int index = PB_LAST_NAME; index <= PB_MOBILE; ++index) {
         const auto i = static_cast<std::size_t>(index);
         if (!given[i]) continue;
-        if (!first) statement += ", ";
-        statement += stmt::kUpdateAssignments[i];
+        if (!first) append(", ");
+        append(stmt::kUpdateAssignments[i]);
         params[i - 1] = std::string_view(values[i].data());
         first = false;
     }
-    statement += stmt::kUpdateWhere;
+    append(stmt::kUpdateWhere);
     const char digit = static_cast<char>('0' + handset);
     params[5] = static_cast<std::int64_t>(entry_id);
     params[6] = std::string_view(&digit, 1);
-    sql::Outcome ran = core::command_exec(statement, params, nullptr, nullptr);
+    sql::Outcome ran = core::command_exec(std::string_view(statement.data(), length), params, nullptr, nullptr);
     if (ran.ok() && sql::changes() != 1) {
         diag::error("No valid entry index is found.\n");
         ran = sql::Outcome::refusal();
@@ -292,16 +314,26 @@ sql::Outcome entry_update(Call &call, int handset, ListAccessParam &param) {
 
 namespace {
 
+// The ids of a handset's list: as many as an add gives out inside, more on the heap.
+struct Ids {
+    storage::List<int, LIA_PBOOK_MAX_ENTRY_ID> list;
+    bool no_memory = false;
+};
+
 int collect_id(void *arg, int n_columns, char **values, char **) {
-    static_cast<std::vector<int> *>(arg)->push_back(text::to_int(sql::column_text(n_columns, values, 0)));
-    return 0;
+    auto *ids = static_cast<Ids *>(arg);
+    if (ids->list.push_back(text::to_int(sql::column_text(n_columns, values, 0)))) return 0;
+    ids->no_memory = true;
+    return 4;
 }
 
 // The ids of every entry of a handset's list, whole, in the order the database returns them;
-// the executor's verdict. The call's row counter holds the rows collected.
-sql::Outcome collect_ids(Call &call, int handset, std::vector<int> &ids) {
-    sql::Outcome collected = core::command_exec(stmt::kIdsOfHandset, {std::int64_t{handset}}, collect_id, &ids);
-    call.row_counter = static_cast<std::uint16_t>(ids.size());
+// the executor's verdict (a list that found no memory for an id fails as SQLite's out of memory
+// does). The call's row counter holds the rows collected.
+sql::Outcome collect_ids(Call &call, int handset, Ids &ids) {
+    sql::Outcome collected =
+        core::command_exec_keeping(stmt::kIdsOfHandset, {std::int64_t{handset}}, collect_id, &ids, ids.no_memory);
+    call.row_counter = static_cast<std::uint16_t>(ids.list.size());
     return collected;
 }
 
@@ -326,14 +358,14 @@ ListShare share_list(Call &call, int handset, const char *rights) {
         share.kept = transaction.failure();
         return share;
     }
-    std::vector<int> ids;
+    Ids ids;
     share.ids = collect_ids(call, handset, ids);
-    share.entries = ids.size();
+    share.entries = ids.list.size();
     if (!transaction.held_after(share.ids)) {
         share.kept = sql::as_failure(share.ids);
         return share;
     }
-    for (const int entry_id : ids) {
+    for (const int entry_id : ids.list) {
         sql::Outcome shared = share_entry(entry_id, rights);
         if (!transaction.held_after(shared)) {
             share.kept = sql::as_failure(std::move(shared));
