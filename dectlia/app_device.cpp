@@ -4,8 +4,6 @@
 //
 // Statements run straight on the connection and print nothing on failure; every caller text is
 // bound. Nothing here prints a password, nonce or session key.
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -20,12 +18,13 @@
 
 namespace dectlia::app_device {
 
-inline constexpr diag::Module kModule{"dectlia/app_device"};
-
-// Room that the reads by slot expect in the caller's buffer; a longer stored value is cut.
-inline constexpr std::size_t kValueSize = IFDB_APPDEV_VALUE_SIZE;
-
 namespace stmt {
+// One column of a slot, the slot's id bound.
+inline constexpr const char *kNameOfSlot = "select LNAME from tbl_appdev WHERE id=?1";
+inline constexpr const char *kPasswordOfSlot = "select PWD from tbl_appdev WHERE id=?1";
+inline constexpr const char *kNonceOfSlot = "select NONCE from tbl_appdev WHERE id=?1";
+inline constexpr const char *kSessionKeyOfSlot = "select SESSIONKEY from tbl_appdev WHERE id=?1";
+
 inline constexpr const char *kPasswordByLogin = "select PWD from tbl_appdev where LNAME=?1";
 inline constexpr const char *kLoginBySipLink = "select LNAME from tbl_appdev where SIP_LINK=?1";
 inline constexpr const char *kSetNonce = "update tbl_appdev set NONCE=?1 WHERE id=?2";
@@ -44,6 +43,11 @@ inline constexpr const char *kInsertUser =
     "INSERT INTO tbl_user VALUES(NULL,?1,?2,255,"
     "'DECT/h1&DECT/h2&DECT/h3&DECT/h4&DECT/h5&DECT/h6&DECT/h7&DECT/h8&DECT/h9')";
 }  // namespace stmt
+
+inline constexpr diag::Module kModule{"dectlia/app_device"};
+
+// Room that the reads by slot expect in the caller's buffer; a longer stored value is cut.
+inline constexpr std::size_t kValueSize = IFDB_APPDEV_VALUE_SIZE;
 
 // A default management account and the setting that holds its initial password.
 struct Account {
@@ -72,15 +76,13 @@ int text_copy_visitor(void *arg, int n, char **values, char **) {
     return 0;
 }
 
-// The value of one column of a slot; its length, or 0 when the query failed, no slot has the
-// ID, or the value is NULL or empty. Without a slot the buffer stays as the caller passed it.
-int read_value(const char *column, int id, char *buffer) {
+// The value of one column of a slot (`statement` one of the kOfSlot ones); its length, or 0 when
+// the query failed, no slot has the ID, or the value is NULL or empty. Without a slot the buffer
+// stays as the caller passed it.
+int read_value(const char *statement, int id, char *buffer) {
     if (buffer == nullptr) return 0;
-    // The column is the library's; the id is bound, so that one kept statement serves every slot.
-    std::array<char, 64> statement{};
-    std::snprintf(statement.data(), statement.size(), "select %s from tbl_appdev WHERE id=?1", column);
     CopyTarget target{std::span<char>(buffer, kValueSize)};
-    const bool ok = sql::run(statement.data(), {std::int64_t{id}}, text_copy_visitor, &target).ok();
+    const bool ok = sql::run(statement, {std::int64_t{id}}, text_copy_visitor, &target).ok();
     if (!ok || !target.row || buffer[0] == '\0') return 0;
     return static_cast<int>(std::strlen(buffer));
 }
@@ -128,22 +130,22 @@ extern "C" {
 
 DECTLIA_API int ifdb_liaAppdevNameGet(int n_Id, char *psz_Name) {
     const CallLock lock;
-    return read_value("LNAME", n_Id, psz_Name);
+    return read_value(stmt::kNameOfSlot, n_Id, psz_Name);
 }
 
 DECTLIA_API int ifdb_liaAppdevPasswordGet(int n_Id, char *psz_Password) {
     const CallLock lock;
-    return read_value("PWD", n_Id, psz_Password);
+    return read_value(stmt::kPasswordOfSlot, n_Id, psz_Password);
 }
 
 DECTLIA_API int ifdb_liaAppdevNonceGet(int n_Id, char *psz_Nonce) {
     const CallLock lock;
-    return read_value("NONCE", n_Id, psz_Nonce);
+    return read_value(stmt::kNonceOfSlot, n_Id, psz_Nonce);
 }
 
 DECTLIA_API int ifdb_liaAppdevSessionKeyGet(int n_Id, char *psz_SessionKey) {
     const CallLock lock;
-    return read_value("SESSIONKEY", n_Id, psz_SessionKey);
+    return read_value(stmt::kSessionKeyOfSlot, n_Id, psz_SessionKey);
 }
 
 DECTLIA_API int ifdb_liaAppdevNonceSet(int n_Id, const char *psz_Nonce) {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <span>
-#include <string>
+#include <string_view>
 
 #include "call_lock.hpp"
 #include "diag.hpp"
@@ -18,6 +18,35 @@
 #include "text.hpp"
 
 namespace dectlia::dect_device {
+namespace stmt {
+using tables::dectdev::kDevice;
+
+// Adding a device: every column in the order of the table's description, STATUS 1.
+inline constexpr std::string_view kInsertDevice =
+    tables::insert_every<schema::kDectdev, "VALUES(?1, ?2, ?3, ?4, ?5, 1, ?6)">();
+// Device ids, status values and texts are bound, so that one kept statement serves every device.
+inline constexpr const char *kDeleteDevice = "delete from tbl_dectdev where ID=?1";
+inline constexpr const char *kDeleteZombies = "delete from tbl_dectdev where STATUS=0";
+inline constexpr const char *kReset = "DELETE FROM tbl_dectdev";
+inline constexpr const char *kSetAllStatus = "update tbl_dectdev set STATUS=?1";
+inline constexpr const char *kSetStatus = "update tbl_dectdev set STATUS=?1 where ID=?2";
+// The updates of one column, by the field id of the column in a record.
+inline constexpr const char *kSetName = "update tbl_dectdev set NAME=?1 where ID=?2";
+inline constexpr const char *kSetExt = "update tbl_dectdev set EXT=?1 where ID=?2";
+inline constexpr const char *kSetType = "update tbl_dectdev set TYPE=?1 where ID=?2";
+
+// The count of the devices, and the rows the internal names list counts (devices, then phones).
+inline constexpr const char *kCountAll = "select count(ID) from tbl_dectdev";
+inline constexpr const char *kCountDevices = "select ID from tbl_dectdev";
+inline constexpr const char *kCountPhones =
+    "select ID from tbl_inhomedev where KINDOF=\"PHONE\" and SCOPESCREEN=\"yes\"";
+
+// The internal names list (devices, then phones) and the device by its id.
+inline constexpr auto kSelectAllDevices = tables::select<kDevice, "from tbl_dectdev">();
+inline constexpr auto kSelectPhones =
+    tables::select<tables::inhome::kListed, "from tbl_inhomedev WHERE KINDOF=\"PHONE\" and SCOPESCREEN=\"yes\"">();
+inline constexpr auto kSelectDevice = tables::select<kDevice, "from tbl_dectdev where ID=?1">();
+}  // namespace stmt
 
 // Places of a device's columns in a row of the device statements.
 constexpr const auto &kDevice = tables::dectdev::kDevice;
@@ -25,22 +54,7 @@ constexpr int kId = kDevice.at("ID"), kExt = kDevice.at("EXT"), kIpei = kDevice.
               kModel = kDevice.at("MODEL"), kName = kDevice.at("NAME"), kStatus = kDevice.at("STATUS"),
               kType = kDevice.at("TYPE");
 
-inline constexpr auto kSelectAllDevices = tables::select<kDevice, "from tbl_dectdev">();
-inline constexpr auto kSelectPhones =
-    tables::select<tables::inhome::kListed, "from tbl_inhomedev WHERE KINDOF=\"PHONE\" and SCOPESCREEN=\"yes\"">();
-inline constexpr const char *kCountDevices = "select ID from tbl_dectdev";
-inline constexpr const char *kCountPhones =
-    "select ID from tbl_inhomedev where KINDOF=\"PHONE\" and SCOPESCREEN=\"yes\"";
-inline constexpr std::string_view kInsertDevice =
-    tables::insert_every<schema::kDectdev, "VALUES(?1, ?2, ?3, ?4, ?5, 1, ?6)">();
-
 using sql::column_text;
-
-// Device ids and status values are bound, so that one kept statement serves every device.
-inline constexpr const char *kDeleteDevice = "delete from tbl_dectdev where ID=?1";
-inline constexpr const char *kSetAllStatus = "update tbl_dectdev set STATUS=?1";
-inline constexpr const char *kSetStatus = "update tbl_dectdev set STATUS=?1 where ID=?2";
-inline constexpr auto kSelectDevice = tables::select<kDevice, "from tbl_dectdev where ID=?1">();
 
 sql::Outcome run(std::string_view text, std::initializer_list<sql::Param> params = {},
                  ifdb_RowCallback callback = list_read::noop_visitor, void *arg = nullptr) {
@@ -81,7 +95,7 @@ void pack_device(ifdb_ReadCursor &cursor, const DeviceRow &row) {
 
 // Every device traced and counted, those in the window packed; the query's outcome.
 sql::Outcome read_devices(ifdb_ReadCursor &cursor) {
-    sql::Query devices(kSelectAllDevices.text);
+    sql::Query devices(stmt::kSelectAllDevices.text);
     DeviceRow row{};
     while (devices.next() && device_row(devices, row)) {
         diag::trace("s%d,e%d->%d\n", cursor.n_First, cursor.n_Last, cursor.n_Index);
@@ -95,7 +109,7 @@ sql::Outcome read_devices(ifdb_ReadCursor &cursor) {
 // The device with the id, packed without a window test; a row without ID stops the search as
 // a failure (SQLITE_ABORT). The query's outcome.
 sql::Outcome search_device(int id, ifdb_ReadCursor &cursor) {
-    sql::Query devices(kSelectDevice.text, {std::int64_t{id}});
+    sql::Query devices(stmt::kSelectDevice.text, {std::int64_t{id}});
     DeviceRow row{};
     while (devices.next() && device_row(devices, row)) {
         trace_entry(row);
@@ -106,7 +120,7 @@ sql::Outcome search_device(int id, ifdb_ReadCursor &cursor) {
     return devices.outcome();
 }
 
-// Fills the 34-byte entity record from a row of kSelectDevice; texts are cut to their widths and
+// Fills the 34-byte entity record from a row of stmt::kSelectDevice; texts are cut to their widths and
 // padded with zeros.
 int entity_visitor(void *arg, int n, char **values, char **) {
     st_DectDevEntity entity{};
@@ -134,11 +148,21 @@ int entity_visitor(void *arg, int n, char **values, char **) {
 // nullptr for a selector that names none.
 const char *update_statement(int selector) {
     switch (selector) {
-        case record::kFieldName: return "update tbl_dectdev set NAME=?1 where ID=?2";
-        case record::kFieldIdentifier: return "update tbl_dectdev set EXT=?1 where ID=?2";
-        case record::kFieldType: return "update tbl_dectdev set TYPE=?1 where ID=?2";
+        case record::kFieldName: return stmt::kSetName;
+        case record::kFieldIdentifier: return stmt::kSetExt;
+        case record::kFieldType: return stmt::kSetType;
         default: return nullptr;
     }
+}
+
+// Adds the device `id`: EXT its decimal text, NAME "$1 " and the same text, STATUS 1.
+sql::Outcome add(int id, const char *ipei, int type, int model) {
+    std::array<char, text::kNumberText> ext{};
+    std::array<char, text::kNumberText + 3> name{};
+    std::snprintf(ext.data(), ext.size(), "%d", id);
+    std::snprintf(name.data(), name.size(), "$1 %d", id);
+    return run(stmt::kInsertDevice, {std::int64_t{id}, std::string_view(ext.data()), sql::text(ipei),
+                                     std::int64_t{model}, std::string_view(name.data()), std::int64_t{type}});
 }
 
 }  // namespace dectlia::dect_device
@@ -151,35 +175,29 @@ extern "C" {
 // Returns 0 when the device was added, else SQLite's result code (an existing ID is refused).
 DECTLIA_API int ifdb_liaAddDectDevEntry(int n_Id, const char *psz_Ipei, int n_Type, int n_Model) {
     const CallLock lock;
-    const std::string ext = std::to_string(n_Id);
-    const std::string name = "$1 " + ext;
-    return sql::run(kInsertDevice,
-                    {std::int64_t{n_Id}, std::string_view(ext), sql::text(psz_Ipei), std::int64_t{n_Model},
-                     std::string_view(name), std::int64_t{n_Type}},
-                    list_read::noop_visitor, nullptr)
-        .rc;
+    return add(n_Id, psz_Ipei, n_Type, n_Model).rc;
 }
 
 DECTLIA_API int ifdb_liaDeleteDectDevEntry(int n_Id) {
     const CallLock lock;
-    return sql::one_or_zero(run(kDeleteDevice, {std::int64_t{n_Id}}));
+    return sql::one_or_zero(run(stmt::kDeleteDevice, {std::int64_t{n_Id}}));
 }
 
 DECTLIA_API int ifdb_liaDeleteDectDevEntryZombies(void) {
     const CallLock lock;
-    return sql::one_or_zero(run("delete from tbl_dectdev where STATUS=0"));
+    return sql::one_or_zero(run(stmt::kDeleteZombies));
 }
 
 DECTLIA_API int ifdb_liaDectDevEntryNumOf(void) {
     const CallLock lock;
     int count = 0;
-    run("select count(ID) from tbl_dectdev", {}, list_read::count_reader, &count);
+    run(stmt::kCountAll, {}, list_read::count_reader, &count);
     return count;
 }
 
 DECTLIA_API void ifdb_liaResetDECTDevicelist(void) {
     const CallLock lock;
-    run("DELETE FROM tbl_dectdev");
+    run(stmt::kReset);
 }
 
 // Returns 0 when the update ran, else SQLite's result code; a selector other than 32, 33 or 34
@@ -195,26 +213,26 @@ DECTLIA_API int ifdb_liaUpdateDectDevEntry(int n_Id, int n_Field, const char *ps
 // held past the busy timeout, a full disk) is not reported as set.
 DECTLIA_API int ifdb_liaDectDevStatusSetAll(int n_Status) {
     const CallLock lock;
-    return run(kSetAllStatus, {std::int64_t{n_Status}}).rc;
+    return run(stmt::kSetAllStatus, {std::int64_t{n_Status}}).rc;
 }
 
 DECTLIA_API int ifdb_liaDectDevStatusSet(int n_Id, int n_Status) {
     const CallLock lock;
-    return run(kSetStatus, {std::int64_t{n_Status}, std::int64_t{n_Id}}).rc;
+    return run(stmt::kSetStatus, {std::int64_t{n_Status}, std::int64_t{n_Id}}).rc;
 }
 
 DECTLIA_API int ifdb_liaDectDevEntityGet(int n_Id, uint8_t *pu8_Buffer) {
     const CallLock lock;
     pu8_Buffer[0] = 0xFF;
-    run(kSelectDevice.text, {std::int64_t{n_Id}}, entity_visitor, pu8_Buffer);
+    run(stmt::kSelectDevice.text, {std::int64_t{n_Id}}, entity_visitor, pu8_Buffer);
     return 0;
 }
 
 DECTLIA_API int ifdb_liaInternalNameslistNumOf(int n_WithPhones) {
     const CallLock lock;
     int count = 0;
-    list_read::count_rows(kCountDevices, count);
-    if (n_WithPhones != 0) list_read::count_rows(kCountPhones, count);
+    list_read::count_rows(stmt::kCountDevices, count);
+    if (n_WithPhones != 0) list_read::count_rows(stmt::kCountPhones, count);
     return count;
 }
 
@@ -227,7 +245,7 @@ DECTLIA_API int ifdb_liaInternalNameslistReadByIndex(int n_Handset, int n_First,
         return 0;
     }
     // The phones continue the numbering after the last device; their failure keeps the devices.
-    if (n_WithPhones != 0) list_read::read_inhome_rows(kSelectPhones, cursor);
+    if (n_WithPhones != 0) list_read::read_inhome_rows(stmt::kSelectPhones, cursor);
     *pn_Count = cursor.n_Index - 1;
     return cursor.n_Pos;
 }

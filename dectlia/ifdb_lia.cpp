@@ -16,13 +16,23 @@
 
 extern "C" {
 // By table index (IFDB_TABLE_*); tbl_appdev has none.
-const char *const psz_TABLE[5] = {dectlia::schema::kUser.name, dectlia::schema::kClist.name,
-                                  dectlia::schema::kPbook.name, dectlia::schema::kInhomedev.name,
-                                  dectlia::schema::kDectdev.name};
+const char *const psz_TABLE[5] = {dectlia::core::kIndexedTables[0]->name, dectlia::core::kIndexedTables[1]->name,
+                                  dectlia::core::kIndexedTables[2]->name, dectlia::core::kIndexedTables[3]->name,
+                                  dectlia::core::kIndexedTables[4]->name};
 }
 
 namespace dectlia::core {
 namespace {
+
+namespace stmt {
+// The last insert id of the connection, read through the rows of a table (one row per row of the
+// table, each holding the id), by table index.
+constexpr auto kLastInsertId = kPerTable<"SELECT last_insert_rowid() AS newid FROM ">;
+static_assert(kLastInsertId.size() == std::size(psz_TABLE));
+// The wipes.
+constexpr const char *kWipePhonebook = "DELETE FROM tbl_pbook";
+constexpr const char *kWipeCallerList = "DELETE FROM tbl_clist";
+}  // namespace stmt
 
 // Set to 101 by a row callback that ends a walk early; read by the executor.
 std::uint8_t u8_SqlCallbackRetValue = 0;
@@ -36,11 +46,9 @@ void reset_callback_byte() noexcept { u8_SqlCallbackRetValue = 0; }
 const char *table_name(unsigned index) noexcept { return index < 5 ? psz_TABLE[index] : nullptr; }
 
 sql::Result<int> last_insert_id(int index) {
-    const char *table = table_name(static_cast<unsigned>(index));
-    if (table == nullptr) return {0, sql::Outcome::refusal()};
-    StatementText statement{};
-    std::snprintf(statement.data(), statement.size(), "SELECT last_insert_rowid() AS newid FROM %s", table);
-    return query_int(statement.data());
+    const auto table = static_cast<unsigned>(index);
+    if (table >= stmt::kLastInsertId.size()) return {0, sql::Outcome::refusal()};
+    return query_int(stmt::kLastInsertId[table]);
 }
 
 bool began(const sql::Transaction &transaction) {
@@ -171,12 +179,12 @@ DECTLIA_API const char *ifdb_liaTableNameGet(unsigned int u32_TableIndex) { retu
 
 DECTLIA_API void ifdb_liaResetPhonebooks(void) {
     const CallLock lock;
-    core::command_exec("DELETE FROM tbl_pbook");
+    core::command_exec(core::stmt::kWipePhonebook);
 }
 
 DECTLIA_API void ifdb_liaResetCallerlist(void) {
     const CallLock lock;
-    core::command_exec("DELETE FROM tbl_clist");
+    core::command_exec(core::stmt::kWipeCallerList);
 }
 
 DECTLIA_API void ifdb_liaEntryAdd(uintptr_t, uintptr_t) {}

@@ -10,10 +10,13 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "dectlia.h"
 #include "diag.hpp"
+#include "mgnt.hpp"
 #include "sql.hpp"
+#include "tables.hpp"
 
 namespace dectlia::core {
 
@@ -57,10 +60,27 @@ std::uint8_t callback_byte() noexcept;
 void set_callback_byte(std::uint8_t value) noexcept;
 void reset_callback_byte() noexcept;
 
-// A statement formatted from integers and names the library chose (a table name, a list's
-// type), in the design's statement buffer.
+// The statement buffer of 512 bytes: a statement as a diagnostic line shows it, or one formatted
+// from integers and names the library chose.
 inline constexpr std::size_t kStatementSize = 512;
 using StatementText = std::array<char, kStatementSize>;
+
+// The tables with a table index (IFDB_TABLE_*), in its order; psz_TABLE holds their names.
+inline constexpr const schema::Table *kIndexedTables[] = {&schema::kUser, &schema::kClist, &schema::kPbook,
+                                                          &schema::kInhomedev, &schema::kDectdev};
+
+namespace detail {
+template <tables::Literal Head, std::size_t... I>
+constexpr std::array<const char *, sizeof...(I)> per_table(std::index_sequence<I...>) {
+    return {tables::over<Head, *kIndexedTables[I]>().data()...};
+}
+}  // namespace detail
+
+// One statement per table index, "<Head><the table's name>", built when the library is compiled:
+// a statement over a table that the caller names by its index, which is no text of the
+// caller's, and which takes one kept statement per table.
+template <tables::Literal Head>
+inline constexpr auto kPerTable = detail::per_table<Head>(std::make_index_sequence<std::size(kIndexedTables)>{});
 
 // The name of the table with table index `index` (psz_TABLE), nullptr above 4.
 const char *table_name(unsigned index) noexcept;
@@ -99,6 +119,10 @@ int copy_first_column(void *slot, int n_columns, char **values, char **names);
 // Runs `text` through the command executor and reads its first column (of the last row) as an
 // integer, through a slot wide enough for any integer; 0 when no row came back.
 sql::Result<int> query_int(std::string_view text, sql::Params params = {});
+
+inline sql::Result<int> query_int(std::string_view text, std::initializer_list<sql::Param> params) {
+    return query_int(text, sql::Params(params.begin(), params.size()));
+}
 
 // Rows of the table with table index `index` (for the phonebook, the entries that `handset`
 // sees, making its cash view the current one), of any size; prints "Invalid table" for an

@@ -2,13 +2,14 @@
 // one entry or a whole list with the renumbering that follows, and the five window reads that
 // name each caller (phonebook or door) and mark what they deliver as read, in one write.
 //
-// Caller numbers and device texts are bound, never put into SQL. A delete and its renumbering
-// are one transaction that moves IDs in place: the table keeps the shape the management side
-// gave it. Call times are unsigned 32-bit Unix times, stored as their decimal text and read back
-// with 64 bits.
+// Every statement is a fixed text of the block below; caller numbers, device texts, list types
+// and positions are bound, never put into SQL. A delete and its renumbering are one transaction
+// that moves IDs in place: the table keeps the shape the management side gave it. Call times
+// are unsigned 32-bit Unix times, stored as their decimal text and read back with 64 bits.
 #include "ifdb_lia_clist.hpp"
 
 #include <array>
+#include <charconv>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -30,38 +31,40 @@
 namespace dectlia::clist {
 namespace {
 
-using core::StatementText;
-
-// Places of a call's columns in a row of a list read (DEVICE only in the lists of door calls).
-constexpr const auto &kRead = tables::clist::kDoorCall;
-constexpr int kId = kRead.at("ID"), kDate = kRead.at("TDATE"), kCallerId = kRead.at("CALLERID"),
-              kValidity = kRead.at("VALIDITY"), kType = kRead.at("TYPE"), kDevice = kRead.at("DEVICE");
-
-// The device text of a door call whose name is looked up by the door's extension.
-constexpr std::string_view kDontCare = "dontcare";
-
+// ---- statements ----------------------------------------------------------------------------
+// Every statement of the caller lists, as it runs: fixed texts, with the values that vary bound.
+// A list type is bound as the text that the printed statements compare TYPE with ('1'), so that
+// one kept statement serves every type and compares as the printed one would. (The phonebook
+// lookups of a caller's last name are kNameLookups, in ifdb_lia_clist.hpp.)
 namespace stmt {
+using tables::clist::kCall;
+using tables::clist::kDoorCall;
 using tables::clist::kStored;
+
+// Storing a call.
 constexpr std::string_view kInsert = tables::insert<kStored, "VALUES(?1,?2,?3,?4,?5)">();
-// The insert as the diagnostic line shows it, up to the first value.
-constexpr std::string_view kShownInsert = tables::insert<kStored, "VALUES('">();
-constexpr const char *kCountNewMissed =
-    "SELECT COUNT(ID) FROM tbl_clist WHERE TYPE in (1,4,5) and VALIDITY='0'";
+
+// The counts by list id: a list of one type (?1), the new missed calls, every call.
+constexpr const char *kCountOfType = "SELECT COUNT(ID) FROM tbl_clist WHERE TYPE=?1";
+constexpr const char *kCountNewMissed = "SELECT COUNT(ID) FROM tbl_clist WHERE TYPE in (1,4,5) and VALIDITY='0'";
 constexpr const char *kCountAll = "SELECT COUNT(ID) FROM tbl_clist";
+
+// The five list reads, newest first. The lists that hold door calls name DEVICE, which names
+// them; the others do without it.
+constexpr auto kReadAll = tables::select<kDoorCall, "from tbl_clist ORDER BY TDATE DESC">();
+constexpr auto kReadMissed = tables::select<kCall, "from tbl_clist where TYPE=\"1\" ORDER BY TDATE DESC">();
+constexpr auto kReadOutgoing = tables::select<kCall, "from tbl_clist where TYPE=\"2\" ORDER BY TDATE DESC">();
+constexpr auto kReadAccepted = tables::select<kCall, "from tbl_clist where TYPE=\"3\" ORDER BY TDATE DESC">();
+constexpr auto kReadMissedDoor = tables::select<kDoorCall, "from tbl_clist where TYPE=\"4\" ORDER BY TDATE DESC">();
+
 // The call is marked by its ID only while that ID still names the call that was packed (its
 // time and number as the walk read them): another writer may have renumbered the list since.
 constexpr const char *kMarkRead =
     "update tbl_clist set VALIDITY=1 where ID=?1 AND CAST(ifnull(TDATE,'') AS TEXT)=?2 AND "
     "CAST(ifnull(CALLERID,'') AS TEXT)=?3";
-// (Equalities, not IN, whose list is built as a temporary table at every run; names compared
-// without case as SQLite compares them, and without lower(), which allocates for every row.)
-constexpr const char *kTables =
-    "SELECT lower(name) FROM sqlite_master WHERE type='table' AND (name='tbl_clist' COLLATE NOCASE OR "
-    "name='tmp_tbl_clist' COLLATE NOCASE OR name='tbl_test' COLLATE NOCASE)";
 
-// The deletes as they run, beside the statements they print: the call at a position is picked
-// in the list's order (?1 the offset, ?2 the type) and deleted by its ID; the type is bound as
-// the text that the printed statement compares TYPE with.
+// The deletes: the call at a position is picked in the list's order (?1 the offset, ?2 the type)
+// and deleted by its ID.
 constexpr const char *kPickOfType = "SELECT ID FROM tbl_clist WHERE TYPE=?2 ORDER BY TDATE DESC LIMIT 1 OFFSET ?1";
 constexpr const char *kPickOfAll = "SELECT ID FROM tbl_clist ORDER BY TDATE DESC LIMIT 1 OFFSET ?1";
 constexpr const char *kDeleteId = "DELETE FROM tbl_clist WHERE ID=?1";
@@ -89,11 +92,112 @@ constexpr const char *kHold = "SAVEPOINT clist_renumber";
 constexpr const char *kUndo = "ROLLBACK TO clist_renumber";
 constexpr const char *kRelease = "RELEASE clist_renumber";
 
+// The work tables an earlier version's renumbering (a rebuild) may have left. (Equalities, not
+// IN, whose list is built as a temporary table at every run; names compared without case as
+// SQLite compares them, and without lower(), which allocates for every row.)
+constexpr const char *kTables =
+    "SELECT lower(name) FROM sqlite_master WHERE type='table' AND (name='tbl_clist' COLLATE NOCASE OR "
+    "name='tmp_tbl_clist' COLLATE NOCASE OR name='tbl_test' COLLATE NOCASE)";
+constexpr const char *kTakeOverWork = "ALTER TABLE tbl_test RENAME TO tbl_clist";
+constexpr const char *kDropCopy = "DROP TABLE tmp_tbl_clist";
+constexpr const char *kDropWork = "DROP TABLE tbl_test";
 // The caller list as schema/mgnt.sql declares it (as earlier versions rebuilt it), for the rows
 // of their work table.
 constexpr std::string_view kCreateList = tables::create<schema::kClist>();
 constexpr std::string_view kFillFromCopy = tables::copy_from<kStored, "tmp_tbl_clist">();
 }  // namespace stmt
+
+// ---- the statements as the diagnostic lines show them ----------------------------------------
+// The statements the lines have always shown, with their values written in. They are printed,
+// never run: the bound statements above run in their place.
+namespace shown {
+
+// One statement as its line shows it, built piece by piece in the statement buffer of 512 bytes
+// (far longer than the longest line of these; a longer one would be cut).
+class Line {
+public:
+    Line &operator<<(std::string_view text) noexcept {
+        const std::size_t room = text_.size() - 1 - length_;
+        const std::size_t n = text.size() < room ? text.size() : room;
+        std::memcpy(text_.data() + length_, text.data(), n);
+        length_ += n;
+        text_[length_] = '\0';
+        return *this;
+    }
+    // As "%d" writes it.
+    Line &operator<<(int value) noexcept {
+        const auto written = std::to_chars(text_.data() + length_, text_.data() + text_.size() - 1, value);
+        if (written.ec == std::errc()) length_ = static_cast<std::size_t>(written.ptr - text_.data());
+        text_[length_] = '\0';
+        return *this;
+    }
+    // The line so far; "" for none.
+    const char *c_str() const noexcept { return text_.data(); }
+
+private:
+    core::StatementText text_{};
+    std::size_t length_ = 0;
+};
+
+// The insert with its values.
+std::string insert(const char *date, const char *caller, std::string_view device, int validity, std::uint32_t type) {
+    std::string shown(tables::insert<tables::clist::kStored, "VALUES('">());
+    shown.append(date).append("','").append(caller != nullptr ? caller : "").append("','");
+    shown.append(device).append("',").append(std::to_string(validity)).append(",");
+    shown.append(std::to_string(type)).append(")");
+    return shown;
+}
+
+// The count of a list id (1..4, 6 or 7).
+Line count(int list_id) {
+    Line line;
+    if (list_id == CLIST_LIST_NEW_MISSED)
+        line << stmt::kCountNewMissed;
+    else if (list_id == CLIST_LIST_ALL)
+        line << stmt::kCountAll;
+    else
+        line << "SELECT COUNT(ID) FROM tbl_clist WHERE TYPE='" << list_id << "'";
+    return line;
+}
+
+// The delete of the entry at `position` of list `type` (1..4 or 255).
+Line delete_entry(int position, int type) {
+    Line line;
+    if (type == CLIST_DELETE_ALL)
+        line << "DELETE FROM tbl_clist WHERE ID in ( SELECT ID FROM tbl_clist ORDER BY TDATE DESC limit 1 offset "
+             << position - 1 << ")";
+    else
+        line << "delete from tbl_clist  where ID in (select ID from tbl_clist WHERE type=\"" << type
+             << "\" ORDER BY TDATE DESC limit 1 offset " << position - 1 << ");";
+    return line;
+}
+
+// The delete of list `type` (1..4 or 255).
+Line delete_all(int type) {
+    Line line;
+    if (type == CLIST_DELETE_ALL)
+        line << stmt::kDeleteEvery;
+    else
+        line << "delete from tbl_clist WHERE TYPE=\"" << type << "\"";
+    return line;
+}
+
+}  // namespace shown
+
+// Places of a call's columns in a row of a list read (DEVICE only in the lists of door calls).
+constexpr const auto &kRead = tables::clist::kDoorCall;
+constexpr int kId = kRead.at("ID"), kDate = kRead.at("TDATE"), kCallerId = kRead.at("CALLERID"),
+              kValidity = kRead.at("VALIDITY"), kType = kRead.at("TYPE"), kDevice = kRead.at("DEVICE");
+
+// The device text of a door call whose name is looked up by the door's extension.
+constexpr std::string_view kDontCare = "dontcare";
+
+// A list type of one TYPE (1..4) as the text the statements compare TYPE with.
+std::string_view type_text(int type) {
+    static constexpr std::string_view kTexts[] = {"1", "2", "3", "4"};
+    static_assert(std::size(kTexts) == CLIST_TYPE_MISSED_DOOR && CLIST_TYPE_MISSED == 1);
+    return kTexts[type - CLIST_TYPE_MISSED];
+}
 
 // Which of the caller list and the two work tables of earlier versions exist.
 struct Tables {
@@ -126,13 +230,13 @@ sql::Result<bool> recover_leftovers() {
         return step.sound();
     };
     if (!tables.clist && tables.work) {
-        if (!run("ALTER TABLE tbl_test RENAME TO tbl_clist")) return {false, std::move(step)};
+        if (!run(stmt::kTakeOverWork)) return {false, std::move(step)};
         tables.work = false;
     } else if (!tables.clist) {
         if (!run(stmt::kCreateList) || !run(stmt::kFillFromCopy)) return {false, std::move(step)};
     }
-    if (tables.copy && !run("DROP TABLE tmp_tbl_clist")) return {false, std::move(step)};
-    if (tables.work && !run("DROP TABLE tbl_test")) return {false, std::move(step)};
+    if (tables.copy && !run(stmt::kDropCopy)) return {false, std::move(step)};
+    if (tables.work && !run(stmt::kDropWork)) return {false, std::move(step)};
     return {true, std::move(step)};
 }
 
@@ -229,21 +333,20 @@ struct Deletion {
 
 // Runs the delete, as the executor runs it; the value is the ID of the one call removed.
 sql::Result<std::optional<std::int64_t>> run_delete(const Deletion &deletion) {
-    const bool all = deletion.type == CLIST_DELETE_ALL;
-    std::array<char, 12> type{};
-    if (!all) std::snprintf(type.data(), type.size(), "%d", deletion.type);
-    const std::string_view type_text(type.data());
+    const bool all = deletion.type == CLIST_DELETE_ALL;  // else a type of 1..4
     switch (deletion.kind) {
         case Deletion::Nothing:
             return {std::nullopt, deletion.nothing_is_done ? sql::Outcome{} : sql::Outcome::refusal()};
         case Deletion::List:
             return {std::nullopt,
-                    all ? core::command_exec(stmt::kDeleteEvery) : core::command_exec(stmt::kDeleteType, {type_text})};
+                    all ? core::command_exec(stmt::kDeleteEvery)
+                        : core::command_exec(stmt::kDeleteType, {type_text(deletion.type)})};
         case Deletion::Position: break;
     }
     std::int64_t id = 0;
     {
-        sql::Query pick(all ? stmt::kPickOfAll : stmt::kPickOfType, {std::int64_t{deletion.position} - 1, type_text});
+        const std::string_view type = all ? std::string_view() : type_text(deletion.type);  // all calls: no ?2
+        sql::Query pick(all ? stmt::kPickOfAll : stmt::kPickOfType, {std::int64_t{deletion.position} - 1, type});
         const bool found = pick.next();
         if (!pick.ok()) return {std::nullopt, core::exec_result(pick.outcome())};
         if (!found) return {std::nullopt, {}};  // past the end of the list: nothing to delete
@@ -295,16 +398,6 @@ sql::Outcome delete_and_renumber(const Deletion &deletion, bool clean = false) {
     if (!before.value.schema_changed && sql::total_changes() == changes) return deleted.outcome;  // the guard ends it
     sql::Outcome committed = core::commit(tx);
     return committed.ok() ? deleted.outcome : committed;
-}
-
-// The insert with its values, for the diagnostic line only.
-std::string shown_insert(const char *date, const char *caller, std::string_view device, int validity,
-                         std::uint32_t type) {
-    std::string shown(stmt::kShownInsert);
-    shown.append(date).append("','").append(caller != nullptr ? caller : "").append("','");
-    shown.append(device).append("',").append(std::to_string(validity)).append(",");
-    shown.append(std::to_string(type)).append(")");
-    return shown;
 }
 
 // VALIDITY followed by TYPE, as "%d%d" writes them (one digit each written directly).
@@ -429,60 +522,44 @@ sql::Outcome add(const st_liaCallerListEntry &entry) {
     std::snprintf(date.data(), date.size(), "%" PRIu32, entry.u32_Date);
 
     kModule.say_text("Add Caller List: ",
-                     shown_insert(date.data(), entry.psz_CallerId, device, validity, entry.u32_Type).c_str());
+                     shown::insert(date.data(), entry.psz_CallerId, device, validity, entry.u32_Type).c_str());
     return core::command_exec(stmt::kInsert, {std::string_view(date.data()), sql::text(entry.psz_CallerId), device,
                                               std::int64_t{validity}, std::int64_t{entry.u32_Type}});
 }
 
 sql::Result<int> entry_count(int list_id) {
-    StatementText statement{};
-    if (list_id >= CLIST_TYPE_MISSED && list_id <= CLIST_TYPE_MISSED_DOOR)
-        std::snprintf(statement.data(), statement.size(), "SELECT COUNT(ID) FROM tbl_clist WHERE TYPE='%d'", list_id);
-    else if (list_id == CLIST_LIST_NEW_MISSED)
-        core::copy_bounded(statement, stmt::kCountNewMissed);
-    else if (list_id == CLIST_LIST_ALL)
-        core::copy_bounded(statement, stmt::kCountAll);
-    else
-        return {0, sql::Outcome::refusal()};
+    const bool of_type = list_id >= CLIST_TYPE_MISSED && list_id <= CLIST_TYPE_MISSED_DOOR;
+    if (!of_type && list_id != CLIST_LIST_NEW_MISSED && list_id != CLIST_LIST_ALL) return {0, sql::Outcome::refusal()};
     // The lines name the statement and the count as the buffers of the host's own trace do.
-    kModule.show("sz_SqlCom", statement.data());
-    sql::Result<int> count = core::query_int(statement.data());
+    kModule.show("sz_SqlCom", shown::count(list_id).c_str());
+    sql::Result<int> count =
+        of_type ? core::query_int(stmt::kCountOfType, {type_text(list_id)})
+                : core::query_int(list_id == CLIST_LIST_ALL ? stmt::kCountAll : stmt::kCountNewMissed);
     if (count.ok()) kModule.show("sz_Num", std::to_string(count.value).c_str());
     return count;
 }
 
 sql::Outcome delete_entry(int position, int type) {
-    StatementText statement{};
+    shown::Line shown;
     Deletion deletion{Deletion::Position, type, position};
-    if (position < 1) {  // OFFSET of a position below 1 would name the first entry
+    if (position < 1)  // OFFSET of a position below 1 would name the first entry
         deletion = Deletion{Deletion::Nothing, type, position, false};
-    } else if (type >= CLIST_TYPE_MISSED && type <= CLIST_TYPE_MISSED_DOOR) {
-        std::snprintf(statement.data(), statement.size(),
-                      "delete from tbl_clist  where ID in (select ID from tbl_clist WHERE type=\"%d\" ORDER BY TDATE "
-                      "DESC limit 1 offset %d);",
-                      type, position - 1);
-    } else if (type == CLIST_DELETE_ALL) {
-        std::snprintf(statement.data(), statement.size(),
-                      "DELETE FROM tbl_clist WHERE ID in ( SELECT ID FROM tbl_clist ORDER BY TDATE DESC limit 1 offset "
-                      "%d)",
-                      position - 1);
-    } else {
+    else if ((type >= CLIST_TYPE_MISSED && type <= CLIST_TYPE_MISSED_DOOR) || type == CLIST_DELETE_ALL)
+        shown = shown::delete_entry(position, type);
+    else
         deletion.kind = Deletion::Nothing;  // the empty statement, which succeeds
-    }
-    diag::trace("Delete caller List command = %s\n", statement.data());
+    diag::trace("Delete caller List command = %s\n", shown.c_str());
     return delete_and_renumber(deletion);
 }
 
 sql::Outcome delete_all(int type) {
-    StatementText statement{};
+    shown::Line shown;
     Deletion deletion{Deletion::List, type};
-    if (type >= CLIST_TYPE_MISSED && type <= CLIST_TYPE_MISSED_DOOR)
-        std::snprintf(statement.data(), statement.size(), "delete from tbl_clist WHERE TYPE=\"%d\"", type);
-    else if (type == CLIST_DELETE_ALL)
-        core::copy_bounded(statement, stmt::kDeleteEvery);
+    if ((type >= CLIST_TYPE_MISSED && type <= CLIST_TYPE_MISSED_DOOR) || type == CLIST_DELETE_ALL)
+        shown = shown::delete_all(type);
     else
         deletion.kind = Deletion::Nothing;
-    diag::trace("Delete caller List all command = %s\n", statement.data());
+    diag::trace("Delete caller List all command = %s\n", shown.c_str());
     return delete_and_renumber(deletion);
 }
 
@@ -542,19 +619,6 @@ sql::Outcome search_last_name(const char *number, char *name, int *field_id) {
 
 using namespace dectlia;
 
-namespace {
-
-// The lists that hold door calls name DEVICE, which names them; the others do without it.
-using tables::clist::kCall;
-using tables::clist::kDoorCall;
-constexpr auto kReadAll = tables::select<kDoorCall, "from tbl_clist ORDER BY TDATE DESC">();
-constexpr auto kReadMissed = tables::select<kCall, "from tbl_clist where TYPE=\"1\" ORDER BY TDATE DESC">();
-constexpr auto kReadOutgoing = tables::select<kCall, "from tbl_clist where TYPE=\"2\" ORDER BY TDATE DESC">();
-constexpr auto kReadAccepted = tables::select<kCall, "from tbl_clist where TYPE=\"3\" ORDER BY TDATE DESC">();
-constexpr auto kReadMissedDoor = tables::select<kDoorCall, "from tbl_clist where TYPE=\"4\" ORDER BY TDATE DESC">();
-
-}  // namespace
-
 extern "C" {
 
 DECTLIA_API int ifdb_liaAddCallerListEntry(const st_liaCallerListEntry *pst_Entry) {
@@ -585,31 +649,31 @@ DECTLIA_API int _ifdb_liaCallerlistReorganize(void) {
 DECTLIA_API int ifdb_liaAllCallslistReadByIndex(int, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
                                                 int *pn_Count) {
     const CallLock lock;
-    return clist::read(kReadAll, n_First, n_Last, pu8_Buffer, pn_Count);
+    return clist::read(clist::stmt::kReadAll, n_First, n_Last, pu8_Buffer, pn_Count);
 }
 
 DECTLIA_API int ifdb_liaMissedCallslistReadByIndex(int, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
                                                    int *pn_Count) {
     const CallLock lock;
-    return clist::read(kReadMissed, n_First, n_Last, pu8_Buffer, pn_Count);
+    return clist::read(clist::stmt::kReadMissed, n_First, n_Last, pu8_Buffer, pn_Count);
 }
 
 DECTLIA_API int ifdb_liaOutgoingCallslistReadByIndex(int, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
                                                      int *pn_Count) {
     const CallLock lock;
-    return clist::read(kReadOutgoing, n_First, n_Last, pu8_Buffer, pn_Count);
+    return clist::read(clist::stmt::kReadOutgoing, n_First, n_Last, pu8_Buffer, pn_Count);
 }
 
 DECTLIA_API int ifdb_liaAcceptedCallslistReadByIndex(int, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
                                                      int *pn_Count) {
     const CallLock lock;
-    return clist::read(kReadAccepted, n_First, n_Last, pu8_Buffer, pn_Count);
+    return clist::read(clist::stmt::kReadAccepted, n_First, n_Last, pu8_Buffer, pn_Count);
 }
 
 DECTLIA_API int ifdb_liaMissedDoorCallslistReadByIndex(int, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
                                                        int *pn_Count) {
     const CallLock lock;
-    return clist::read(kReadMissedDoor, n_First, n_Last, pu8_Buffer, pn_Count);
+    return clist::read(clist::stmt::kReadMissedDoor, n_First, n_Last, pu8_Buffer, pn_Count);
 }
 
 DECTLIA_API int ifdb_liaSearchLastname(const char *psz_Number, char *psz_Name, int *pn_FieldId) {

@@ -1,7 +1,7 @@
 // ifdb_lia_clist.hpp - internal interface of the caller lists: storing a call, the counts by
 // list id, the deletes with their renumbering, and the window reads with name lookup.
 //
-// Statements are built only from integers; caller numbers and device texts are bound.
+// Statements are fixed texts; caller numbers, device texts and list types are bound.
 #pragma once
 
 #include <cstddef>

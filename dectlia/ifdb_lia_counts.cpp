@@ -1,19 +1,21 @@
 // ifdb_lia_counts.cpp - the generic counts of the database core: the rows of a table chosen by
 // its table index (for the phonebook the entries one handset sees) and the entries of a caller
 // list chosen by its list id. Statements name only the library's own tables.
-#include <array>
-#include <cstdio>
-
 #include "call_lock.hpp"
 #include "ifdb_lia.hpp"
 #include "ifdb_lia_clist.hpp"
 #include "ifdb_lia_pbook.hpp"
 
 namespace dectlia::core {
+namespace {
+namespace stmt {
+// The rows of a table, by table index (the phonebook's count is the handset's, in the phonebook).
+constexpr auto kCountOf = kPerTable<"SELECT COUNT(ID) FROM ">;
+}  // namespace stmt
+}  // namespace
 
 sql::Result<int> table_count(unsigned index, int handset) {
-    const char *table = table_name(index);
-    if (table == nullptr) {
+    if (index >= stmt::kCountOf.size()) {
         kModule.say("Invalid table");
         return {0, sql::Outcome::refusal()};
     }
@@ -25,9 +27,7 @@ sql::Result<int> table_count(unsigned index, int handset) {
         call.publish();
         return n;
     }
-    StatementText statement{};
-    std::snprintf(statement.data(), statement.size(), "SELECT COUNT(ID) FROM %s", table);
-    return query_int(statement.data());
+    return query_int(stmt::kCountOf[index]);
 }
 
 }  // namespace dectlia::core

@@ -25,18 +25,8 @@ using tables::inhome::kDoor;
 using tables::inhome::kEntry;
 using tables::inhome::kListed;
 
-// Places of a container entry's columns in a row of the app lists and the lookup by extension.
-constexpr int kId = kEntry.at("ID"), kCallCode = kEntry.at("CALLCODE"), kKind = kEntry.at("KINDOF"),
-              kName = kEntry.at("NAME"), kCamera = kEntry.at("CAMERA");
-
-// Buffers the value callback fills, by the name of the column it copies (maximum + 1 bytes;
-// NAME: record::kNameBuffer).
-inline constexpr std::size_t kLnameBuffer = 24;
-inline constexpr std::size_t kPwdBuffer = 24;
-inline constexpr std::size_t kOtherBuffer = 3;
-
-
 namespace stmt {
+// The counts of the handset lists: every row of the list's statement counts.
 inline constexpr const char *kCountScreen = "select ID from tbl_inhomedev WHERE SCOPESCREEN=\"yes\"";
 inline constexpr const char *kCountDoorsWithLast =
     "select ID from tbl_inhomedev where (KINDOF=\"DOOR\" or KINDOF=\"LASTDOOR\") AND NOT EXT LIKE \"f3_%\" ";
@@ -99,6 +89,16 @@ inline constexpr const char *kReset[] = {
     device<"VALUES(NULL,\"f2\",\"LASTDOOR\",\"Letzte Tür\",\"**302\",\"yes\",\"yes\",\"no\");">(),
 };
 }  // namespace stmt
+
+// Places of a container entry's columns in a row of the app lists and the lookup by extension.
+constexpr int kId = kEntry.at("ID"), kCallCode = kEntry.at("CALLCODE"), kKind = kEntry.at("KINDOF"),
+              kName = kEntry.at("NAME"), kCamera = kEntry.at("CAMERA");
+
+// Buffers the value callback fills, by the name of the column it copies (maximum + 1 bytes;
+// NAME: record::kNameBuffer).
+inline constexpr std::size_t kLnameBuffer = 24;
+inline constexpr std::size_t kPwdBuffer = 24;
+inline constexpr std::size_t kOtherBuffer = 3;
 
 // Name given to a door call from an unknown extension that begins with 0x1E (UTF-8).
 inline constexpr const char *kFallbackDoorName = "Eingangstür (v)";

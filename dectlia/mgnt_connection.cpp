@@ -14,6 +14,14 @@
 namespace dectlia::sql {
 namespace {
 
+namespace stmt {
+constexpr const char *kJournalMode = "PRAGMA journal_mode";
+constexpr const char *kSyncLevel = "PRAGMA synchronous";
+// The sync level the library's writes need from another writer (raise_sync()).
+constexpr const char *kSyncForWal = "PRAGMA synchronous = NORMAL";
+constexpr const char *kSyncForJournal = "PRAGMA synchronous = FULL";
+}  // namespace stmt
+
 // The SQL function that carries the record: SQLite frees the record through the function's
 // destructor when the connection closes (or when a later set-up replaces it). Called, it gives
 // 1 while the connection takes turns through the turn file, 0 while it only waits.
@@ -78,18 +86,18 @@ void release(void *side) { delete static_cast<ManagementSide *>(side); }
 int raise_sync(sqlite3 *db) noexcept {
     bool wal = false;
     {
-        Query mode(db, "PRAGMA journal_mode");
+        Query mode(db, stmt::kJournalMode);
         if (!mode.next()) return mode.ok() ? SQLITE_ERROR : mode.rc();
         wal = sqlite3_stricmp(mode.text(0), "wal") == 0;
     }
     int level = 0;
     {
-        Query sync(db, "PRAGMA synchronous");
+        Query sync(db, stmt::kSyncLevel);
         if (!sync.next()) return sync.ok() ? SQLITE_ERROR : sync.rc();
         level = sync.int_value(0);
     }
     if (level >= (wal ? 1 : 2)) return SQLITE_OK;
-    return run(db, wal ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL").rc;
+    return run(db, wal ? stmt::kSyncForWal : stmt::kSyncForJournal).rc;
 }
 
 }  // namespace

@@ -37,6 +37,13 @@ sqlite3_stmt *Statement::release() noexcept {
 
 namespace {
 
+namespace stmt {
+// A write transaction of the library: the write lock is taken at BEGIN, before its first statement.
+constexpr const char *kBegin = "BEGIN IMMEDIATE";
+constexpr const char *kCommit = "COMMIT";
+constexpr const char *kRollback = "ROLLBACK";
+}  // namespace stmt
+
 // A column read as text gives a null pointer for SQL NULL and also when its conversion to text
 // ran out of memory. SQLite reports the latter on the connection (the value reads as NULL
 // afterwards, so its type cannot tell): asking the connection costs nothing per column, where a
@@ -446,13 +453,13 @@ Transaction::Transaction(sqlite3 *db) noexcept : db_(db) {
         out = Statement(stmt);
         return rc;
     };
-    int rc = prepare("COMMIT", commit_);
-    if (rc == SQLITE_OK) rc = prepare("ROLLBACK", rollback_);
+    int rc = prepare(stmt::kCommit, commit_);
+    if (rc == SQLITE_OK) rc = prepare(stmt::kRollback, rollback_);
     if (rc != SQLITE_OK) {
         failure_ = Outcome::failure(db_, rc);
         return;
     }
-    Outcome begun = run(db_, "BEGIN IMMEDIATE");
+    Outcome begun = run(db_, stmt::kBegin);
     // A BEGIN that reports a failure may still have opened the transaction: it is then ours.
     if (sqlite3_get_autocommit(db_) == 0) {
         state_ = State::Began;

@@ -181,6 +181,16 @@ struct CreateText {
     }
 };
 
+// "<Head><table>": a statement over a whole table.
+template <Literal Head, const schema::Table &T>
+struct OverText {
+    template <typename Sink>
+    static constexpr void write(Sink &out) {
+        out.put(Head.view());
+        out.put(T.name);
+    }
+};
+
 template <typename Text>
 consteval std::size_t length() {
     Count count;
@@ -233,6 +243,12 @@ constexpr std::string_view copy_from() {
 template <const schema::Table &T>
 constexpr std::string_view create() {
     return detail::text<detail::CreateText<T>>();
+}
+
+// "<Head><table>", such as "SELECT COUNT(ID) FROM tbl_user".
+template <Literal Head, const schema::Table &T>
+constexpr std::string_view over() {
+    return detail::text<detail::OverText<Head, T>>();
 }
 
 // Every text above ends with a zero right after its view (kText), so that its data() serves as a

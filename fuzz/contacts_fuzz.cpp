@@ -24,9 +24,9 @@ void round_trip(const liactl::Contact &c) {
     for (const std::string *text : {&c.last, &c.first, &c.home, &c.office, &c.mobile})
         if (!plain(*text)) return;
     if (!c.problems.empty()) return;
-    const auto vcards = liactl::read_vcards(liactl::write_vcards({c}));
-    FUZZ_CHECK(vcards.size() == 1 && same(vcards[0], c) && vcards[0].problems.empty());
     std::string error;
+    const auto vcards = liactl::read_vcards(liactl::write_vcards({c}), error);
+    FUZZ_CHECK(vcards.size() == 1 && same(vcards[0], c) && vcards[0].problems.empty());
     const auto rows = liactl::read_csv(liactl::write_csv({c}), error);
     FUZZ_CHECK(error.empty() && rows.size() == 1 && same(rows[0], c));
 }
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string_view text(file.chars(), file.size());
     std::string error;
     for (const liactl::Contact &c : liactl::read_contacts(text, error)) round_trip(c);
-    for (const liactl::Contact &c : liactl::read_vcards(text)) round_trip(c);
+    for (const liactl::Contact &c : liactl::read_vcards(text, error)) round_trip(c);
     for (const liactl::Contact &c : liactl::read_csv(text, error)) round_trip(c);
     return 0;
 }

@@ -215,6 +215,40 @@ TEST_F(ClistTest, CountFailsWithoutTheTable) {
     EXPECT_EQ(cap.err().find("sz_Num"), std::string::npos);
 }
 
+// The count of a list of one type runs one bound statement for every type, while its line shows
+// the type written into the statement.
+TEST_F(ClistTest, CountLinesShowTheTypeAndOneStatementCountsEveryType) {
+    call(1000, "1", 2);
+    call(1001, "1", 2, 1);
+    call(1002, "1", 3);
+    const struct {
+        int id;
+        int count;
+        const char *shown;
+    } cases[] = {
+        {1, 0, "SELECT COUNT(ID) FROM tbl_clist WHERE TYPE='1'"},
+        {2, 2, "SELECT COUNT(ID) FROM tbl_clist WHERE TYPE='2'"},
+        {3, 1, "SELECT COUNT(ID) FROM tbl_clist WHERE TYPE='3'"},
+        {4, 0, "SELECT COUNT(ID) FROM tbl_clist WHERE TYPE='4'"},
+        {6, 0, "SELECT COUNT(ID) FROM tbl_clist WHERE TYPE in (1,4,5) and VALIDITY='0'"},
+        {7, 3, "SELECT COUNT(ID) FROM tbl_clist"},
+    };
+    std::size_t kept_after_first = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        Capture cap;
+        EXPECT_EQ(ifdb_liaCallerListEntryNumGet(c.id), c.count);
+        cap.stop();
+        EXPECT_EQ(lines_of(cap.err()), std::string("dectlia/ifdb_lia_clist: sz_SqlCom = ") + c.shown +
+                                           " (L)\ndectlia/ifdb_lia_clist: sz_Num = " + std::to_string(c.count) +
+                                           " (L)\n");
+        if (c.id == 1) kept_after_first = sql::kept_statements();
+        if (c.id <= 4) {
+            EXPECT_EQ(sql::kept_statements(), kept_after_first);
+        }
+    }
+}
+
 // ---- generic counts ----------------------------------------------------------------------------
 
 TEST_F(ClistTest, TableCountsByIndex) {

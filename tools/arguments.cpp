@@ -46,9 +46,10 @@ std::string text_argument(const std::string &name, const std::string &value, std
 }
 
 std::string number_argument(const std::string &name, const std::string &value, std::size_t max) {
-    if (non_dial(value)) throw Failure(name + " " + value + ": a number holds only 0-9 * # and a leading +", 2);
-    if (value.size() > max) throw Failure(too_long(name, value.size(), max), 2);
-    return value;
+    const std::string number = dial_form(value);
+    if (non_dial(number)) throw Failure(name + " " + value + ": a number holds only 0-9 * # and a leading +", 2);
+    if (number.size() > max) throw Failure(too_long(name, number.size(), max), 2);
+    return number;
 }
 
 std::string handsets_argument(const std::string &name, const std::string &digits) {

@@ -29,7 +29,9 @@ inline constexpr const char *kTextRules =
 // the `max` bytes stored for it.
 std::string text_argument(const std::string &name, const std::string &value, std::size_t max, bool may_be_empty,
                           const TextInput &input);
-// A number argument: dial characters only, at most `max` of them.
+// A number argument in the form a handset dials (dial_form: the blanks, dashes and brackets
+// written for reading taken out, as an import takes them out), then dial characters only, at
+// most `max` of them.
 std::string number_argument(const std::string &name, const std::string &value, std::size_t max);
 // Handsets as the digits of an access-right string ("23"): one to eight of 1..8.
 std::string handsets_argument(const std::string &name, const std::string &digits);

@@ -105,12 +105,15 @@ std::string local_text(std::time_t t) {
     return text;
 }
 
-// The caller number: a door call's is the door's extension, letters and digits; any other
-// call's a number of dial characters.
-void check_number(const std::string &number, bool door) {
+// The caller number as stored: a door call's is the door's extension, letters and digits; any
+// other call's a number of dial characters, in the form a handset dials.
+std::string checked_number(const std::string &number, bool door) {
     if (!door) {
-        number_argument("--number", number, IFDB_CLIST_NUMBER_MAX);
-        return;
+        const std::string dialled = number_argument("--number", number, IFDB_CLIST_NUMBER_MAX);
+        // Blanks and separators alone are no number (an empty --number is refused as such).
+        if (dialled.empty() && !number.empty())
+            throw Failure("--number " + number + ": no number is left without its blanks and separators", 2);
+        return dialled;
     }
     const bool extension =
         !number.empty() && number.size() <= IFDB_CLIST_NUMBER_MAX &&
@@ -118,12 +121,14 @@ void check_number(const std::string &number, bool door) {
     if (!extension)
         throw Failure("--number " + number + ": a door call's number is the door's extension, letters and digits (f40)",
                       2);
+    return number;
 }
 
-// The call to store, checked: a call record holds what it says, or the command ends.
-st_liaCallerListEntry call_entry(const CallAddOptions &o, int type, std::time_t when) {
+// The call to store, checked: a call record holds what it says, or the command ends. `number`
+// receives the caller number it points to.
+st_liaCallerListEntry call_entry(const CallAddOptions &o, int type, std::time_t when, std::string &number) {
     const bool door = type == CLIST_TYPE_MISSED_DOOR;
-    check_number(o.number, door);
+    number = checked_number(o.number, door);
     if (o.device && utf8_error(*o.device)) throw Failure("--device: not valid UTF-8", 2);
     const std::string device = o.device.value_or(door ? "dontcare" : "");
     st_liaCallerListEntry entry{};
@@ -132,7 +137,7 @@ st_liaCallerListEntry call_entry(const CallAddOptions &o, int type, std::time_t 
     std::memcpy(entry.sz_Device, device.data(), device.size());
     entry.u8_Validity = o.read ? '1' : '0';
     entry.u32_Type = static_cast<std::uint32_t>(type);
-    entry.psz_CallerId = o.number.c_str();
+    entry.psz_CallerId = number.c_str();
     entry.u32_Date = static_cast<std::uint32_t>(when);
     return entry;
 }
@@ -143,11 +148,12 @@ int calls_add(const CallAddOptions &o, const Globals &g) {
     if (type == std::end(kCallTypes))
         throw Failure("--type " + o.type + ": one of missed, outgoing, accepted, door, 5", 2);
     const std::time_t when = call_time(o.at);
-    const st_liaCallerListEntry entry = call_entry(o, type->second, when);
+    std::string number;
+    const st_liaCallerListEntry entry = call_entry(o, type->second, when, number);
 
     const Database db(o.file, {&schema::kClist}, Database::Access::kWrite, g.trace);
     db.call("the call could not be stored", [&] { return ifdb_liaAddCallerListEntry(&entry) == 1; });
-    say("liactl: stored " + std::string(o.read ? "a read " : "a new ") + o.type + " call, number " + o.number +
+    say("liactl: stored " + std::string(o.read ? "a read " : "a new ") + o.type + " call, number " + number +
         ", at " + local_text(when));
     return 0;
 }

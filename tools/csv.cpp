@@ -1,8 +1,10 @@
-// csv.cpp - the CSV reader (a header line naming the columns, RFC 4180 quoting, comma or
-// semicolon) and the CSV writer of liactl phonebook import and export. The reader takes any
-// bytes: what it cannot read becomes a problem of the contact.
+// csv.cpp - the CSV reader (a header line naming the columns as the common address books and
+// spreadsheets name them, RFC 4180 quoting, comma, semicolon or tab) and the CSV writer of
+// liactl phonebook import and export. The reader takes any bytes: what it cannot read becomes a
+// problem of the contact.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "contact_text.hpp"
 #include "contacts.hpp"
@@ -63,7 +65,7 @@ private:
                 record.fields.push_back(std::move(field));
                 return true;
             } else if (c == '\n' || c == '\r') {
-                if (c == '\r' && at_ < text_.size() && text_[at_] == '\n') ++at_;
+                at_ += line_end(text_, at_ - 1) - 1;
                 ++line_;
                 break;
             } else {
@@ -85,7 +87,13 @@ private:
                 ++at_;
                 continue;
             }
-            if (c == '\n') ++line_;
+            if (c == '\n' || c == '\r') {  // the field's own line end: one line, however written
+                const std::size_t length = line_end(text_, at_ - 1);
+                field += text_.substr(at_ - 1, length);
+                at_ += length - 1;
+                ++line_;
+                continue;
+            }
             field += c;
         }
         return false;
@@ -97,56 +105,189 @@ private:
     std::size_t line_ = 1;
 };
 
-// The entry field a header names, by the names address books use; -1 for none.
-int column_of(const std::string &header) {
-    std::string h;
-    for (char c : header)
-        if (c != ' ' && c != '_' && c != '-') h += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    static const std::pair<const char *, int> kNames[] = {
-        {"lastname", 0},    {"last", 0},          {"familyname", 0},  {"surname", 0},      {"name", 0},
-        {"firstname", 1},   {"first", 1},         {"givenname", 1},   {"home", 2},         {"homephone", 2},
-        {"homenumber", 2},  {"phone", 2},         {"telephone", 2},   {"office", 3},       {"work", 3},
-        {"workphone", 3},   {"businessphone", 3}, {"officephone", 3}, {"officenumber", 3}, {"mobile", 4},
-        {"mobilephone", 4}, {"cell", 4},          {"cellphone", 4},   {"mobilenumber", 4},
-    };
-    for (const auto &[name, index] : kNames)
-        if (h == name) return index;
-    return -1;
+// What a column of the header holds: a name of the contact (the last, the first, the whole
+// name or the organisation, which stand in when the others are empty), a number (of a kind by
+// the column's name, or by the type column of its pair), a number's type, or nothing read.
+enum class Role { kNone, kLast, kFirst, kWhole, kOrganisation, kNumber, kPairType, kPairValue };
+
+struct Column {
+    Role role = Role::kNone;
+    std::string name;    // as the header writes it
+    Kind kind = Kind::kUntyped;
+    int pair = 0;        // "Phone 2 - Type" and "Phone 2 - Value": 2
+};
+
+// The header without blanks and punctuation, in lower case: "Phone 1 - Value" gives
+// phone1value.
+std::string squeezed(std::string_view header) {
+    std::string out;
+    for (const std::string &w : words(header)) out += w;
+    return out;
 }
 
-// The entry field of each column of the header line; empty when it names none.
-std::vector<int> header_columns(const CsvRecord &header) {
-    std::vector<int> columns;
+// The names of the columns that hold a name, as address books and spreadsheets write them
+// (English and German).
+Role name_role(const std::string &h) {
+    static const std::pair<const char *, Role> kNames[] = {
+        {"lastname", Role::kLast},          {"last", Role::kLast},
+        {"familyname", Role::kLast},        {"surname", Role::kLast},
+        {"nachname", Role::kLast},          {"firstname", Role::kFirst},
+        {"first", Role::kFirst},            {"givenname", Role::kFirst},
+        {"vorname", Role::kFirst},          {"name", Role::kWhole},
+        {"fullname", Role::kWhole},         {"displayname", Role::kWhole},
+        {"anzeigename", Role::kWhole},      {"company", Role::kOrganisation},
+        {"organization", Role::kOrganisation}, {"organisation", Role::kOrganisation},
+        {"organizationname", Role::kOrganisation}, {"organization1name", Role::kOrganisation},
+        {"firma", Role::kOrganisation},
+    };
+    for (const auto &[name, role] : kNames)
+        if (h == name) return role;
+    return Role::kNone;
+}
+
+// Words that make a column one of numbers, whatever else it names ("Car Phone", "Home Fax").
+bool number_word(const std::string &w) {
+    static const char *const kWords[] = {"phone",  "telephone", "tel",   "telefon", "mobile", "mobil",
+                                         "cell",   "iphone",    "handy", "fax",     "pager",  "isdn",
+                                         "telex",  "mobiltelefon", "autotelefon", "callback"};
+    return std::any_of(std::begin(kWords), std::end(kWords), [&](const char *k) { return w == k; });
+}
+
+Column column_of(const std::string &header) {
+    Column c;
+    c.name = header;
+    const std::string h = squeezed(header);
+    const std::vector<std::string> ws = words(header);
+    // "Phone 1 - Type" / "Phone 1 - Label" and "Phone 1 - Value" (Google, Thunderbird).
+    if (h.rfind("phone", 0) == 0 && h.size() > 5 && std::isdigit(static_cast<unsigned char>(h[5]))) {
+        std::size_t end = 5;
+        while (end < h.size() && std::isdigit(static_cast<unsigned char>(h[end]))) ++end;
+        const std::string rest = h.substr(end);
+        if (rest == "type" || rest == "label" || rest == "value") {
+            c.role = rest == "value" ? Role::kPairValue : Role::kPairType;
+            c.pair = std::atoi(h.substr(5, end - 5).c_str());
+            return c;
+        }
+    }
+    if ((c.role = name_role(h)) != Role::kNone) return c;
+    // A column named by its field alone: Home, Office, Work, Mobile.
+    const bool field_alone = ws.size() == 1 && kind_of(ws) != Kind::kUntyped && kind_of(ws) != Kind::kNone;
+    if (field_alone || std::any_of(ws.begin(), ws.end(), number_word)) {
+        c.role = Role::kNumber;
+        c.kind = kind_of(ws);
+    }
+    return c;
+}
+
+// The columns of the header line; empty when it names none of a name or a number.
+std::vector<Column> header_columns(const CsvRecord &header) {
+    std::vector<Column> columns;
     bool any = false;
     for (const std::string &name : header.fields) {
-        int column = column_of(trim(name));
-        // The first column of a kind counts; a second one ("Home Phone 2") is read as no column.
-        if (column >= 0 && std::find(columns.begin(), columns.end(), column) != columns.end()) column = -1;
-        columns.push_back(column);
-        any = any || column >= 0;
+        Column column = column_of(trim(name));
+        // The first column of a name counts; a second one is not read.
+        const auto same_role = [&](const Column &c) { return c.role == column.role; };
+        if (column.role >= Role::kLast && column.role <= Role::kOrganisation &&
+            std::any_of(columns.begin(), columns.end(), same_role))
+            column.role = Role::kNone;
+        any = any || column.role != Role::kNone;
+        columns.push_back(std::move(column));
     }
-    return any ? columns : std::vector<int>{};
+    return any ? columns : std::vector<Column>{};
 }
 
-Contact contact_of(const CsvRecord &record, const std::vector<int> &columns) {
+// The numbers of one field; a pair's value may hold several ("a ::: b", as Google writes them).
+std::vector<std::string> field_numbers(std::string_view value, bool several) {
+    std::vector<std::string> out;
+    for (std::size_t start = 0; start <= value.size();) {
+        std::size_t end = several ? value.find(":::", start) : std::string_view::npos;
+        if (end == std::string_view::npos) end = value.size();
+        std::string number = dial_form(trim(value.substr(start, end - start)));
+        if (!number.empty()) out.push_back(std::move(number));
+        start = end + 3;
+    }
+    return out;
+}
+
+// The number of a column, with the type its pair's type column gives ("* Mobile": the star
+// marks the first number of its kind).
+Number column_number(const Column &column, std::string number, const std::string *pair_type) {
+    Number n{column.kind, std::move(number), column.name, false, ""};
+    if (column.role != Role::kPairValue) {
+        n.guessed = n.kind == Kind::kUntyped;
+        return n;
+    }
+    std::string type = pair_type ? trim(*pair_type) : "";
+    if (!type.empty() && type[0] == '*') type = trim(type.substr(1));
+    n.kind = kind_of(words(type));
+    n.guessed = n.kind == Kind::kUntyped;
+    if (n.guessed) n.guess = type.empty() ? "no type" : "type " + type;
+    return n;
+}
+
+Contact contact_of(const CsvRecord &record, const std::vector<Column> &columns) {
     Contact c;
     c.line = record.line;
-    std::string *fields[] = {&c.last, &c.first, &c.home, &c.office, &c.mobile};
     if (record.broken) c.problems.push_back("a quoted field is never closed");
     if (record.fields.size() > columns.size())
         c.problems.push_back("it has " + std::to_string(record.fields.size()) + " fields, the header " +
                              std::to_string(columns.size()));
-    for (std::size_t i = 0; i < record.fields.size() && i < columns.size(); ++i) {
-        if (columns[i] < 0) continue;
-        const std::string value = trim(record.fields[i]);
-        *fields[columns[i]] = columns[i] >= 2 ? dial_form(value) : value;
+    const std::size_t fields = std::min(record.fields.size(), columns.size());
+    std::string whole, organisation;
+    std::vector<std::pair<int, const std::string *>> pair_types;
+    bool utf8 = true;
+    for (std::size_t i = 0; i < fields; ++i) {
+        if (columns[i].role == Role::kNone) continue;
+        utf8 = utf8 && !utf8_error(record.fields[i]);
+        if (columns[i].role == Role::kPairType) pair_types.emplace_back(columns[i].pair, &record.fields[i]);
     }
-    for (std::string *field : fields)
-        if (utf8_error(*field)) {
-            c.problems.push_back("not UTF-8 (--latin1 reads a Latin-1 file)");
-            break;
+    if (!utf8) {
+        c.problems.push_back("not UTF-8 (--latin1 reads a Latin-1 file)");
+        return c;
+    }
+    std::vector<Number> numbers;
+    for (std::size_t i = 0; i < fields; ++i) {
+        const Column &column = columns[i];
+        const std::string value = trim(record.fields[i]);
+        switch (column.role) {
+            case Role::kLast: c.last = value; break;
+            case Role::kFirst: c.first = value; break;
+            case Role::kWhole: whole = value; break;
+            case Role::kOrganisation: organisation = value; break;
+            case Role::kNumber:
+            case Role::kPairValue: {
+                const std::string *type = nullptr;
+                for (const auto &[pair, text] : pair_types)
+                    if (pair == column.pair) type = text;
+                for (std::string &number : field_numbers(value, column.role == Role::kPairValue))
+                    numbers.push_back(column_number(column, std::move(number), type));
+                break;
+            }
+            default: break;
         }
+    }
+    if (c.last.empty() && c.first.empty()) c.last = whole.empty() ? organisation : whole;
+    place_numbers(c, numbers);
     return c;
+}
+
+// The separator of the fields: the one of comma, semicolon and tab that the header line holds
+// most often outside quotes (a comma when it holds none).
+char separator_of(std::string_view text) {
+    std::size_t commas = 0, semicolons = 0, tabs = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size() && (quoted || line_end(text, i) == 0); ++i) {
+        if (text[i] == '"') {
+            quoted = !quoted;
+        } else if (!quoted) {
+            commas += text[i] == ',';
+            semicolons += text[i] == ';';
+            tabs += text[i] == '\t';
+        }
+    }
+    if (semicolons > commas && semicolons >= tabs) return ';';
+    if (tabs > commas && tabs > semicolons) return '\t';
+    return ',';
 }
 
 std::string csv_field(const std::string &v) {
@@ -160,18 +301,17 @@ std::string csv_field(const std::string &v) {
 
 }  // namespace
 
-std::vector<Contact> read_csv(std::string_view text, std::string &error) {
-    text = strip_bom(text);
-    const std::string_view first_line = text.substr(0, std::min(text.find('\n'), text.size()));
-    // Spreadsheets of some countries separate with semicolons.
-    const char separator =
-        first_line.find(',') == std::string_view::npos && first_line.find(';') != std::string_view::npos ? ';' : ',';
-    const std::vector<CsvRecord> records = CsvScanner(text, separator).records();
+std::vector<Contact> read_csv(std::string_view bytes, std::string &error, const ReadOptions &options) {
+    error.clear();
+    std::string latin1;
+    if (options.latin1) latin1 = latin1_to_utf8(bytes);
+    const std::string_view text = strip_bom(options.latin1 ? std::string_view(latin1) : bytes);
+    const std::vector<CsvRecord> records = CsvScanner(text, separator_of(text)).records();
     if (records.empty()) {
         error = "the file holds no header line";
         return {};
     }
-    const std::vector<int> columns = header_columns(records[0]);
+    const std::vector<Column> columns = header_columns(records[0]);
     if (columns.empty()) {
         error = "line 1: the header names no column of an entry (Last name, First name, Home, Office, Mobile)";
         return {};

@@ -1,13 +1,14 @@
 // entry.hpp - a phonebook entry as liactl adds, edits, exports and imports it through the
 // library: its five texts with their field ids, columns and what the library stores of each
-// (all from the public header), and the request record a handset packs for an add, an edit or
-// a share.
+// (all from the public header), what makes it an entry (a name or a number), the entries as
+// stored, and the request record a handset packs for an add, an edit or a share.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,28 @@ inline std::array<std::string *, kEntryTextCount> entry_texts(Contact &c) {
 inline std::array<const std::string *, kEntryTextCount> entry_texts(const Contact &c) {
     return {&c.last, &c.first, &c.home, &c.office, &c.mobile};
 }
+
+// An entry has a name or a number: add, import and edit refuse what would have neither, and
+// export writes every entry, so that what one writes the other reads.
+template <typename Texts>
+bool has_content(const Texts &texts) {
+    for (const auto &text : texts)
+        if (!text.empty()) return true;
+    return false;
+}
+
+// An entry as stored: its id and its texts (Latin-9), in the order of kEntryTexts.
+struct StoredEntry {
+    long long id = 0;
+    std::array<std::string, kEntryTextCount> texts;
+};
+
+class Database;
+// The handset's entries in its own order, with their whole stored texts (a list read would fit
+// the names to the handset's display).
+std::vector<StoredEntry> handset_entries(const Database &db, int handset);
+// The entry with that id, or nothing when there is none.
+std::optional<StoredEntry> stored_entry(const Database &db, long long id);
 
 // Positions travel in a byte (u8_Position): a handset's list is read up to position 255.
 inline constexpr int kPositionMax = UINT8_MAX;

@@ -2,6 +2,7 @@
 // library's own add as a handset adds them, all in one transaction; a contact that cannot be
 // stored as it is, is reported with its line and left out.
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "command.hpp"
@@ -22,13 +23,16 @@ struct ImportOptions {
     int handset = 1;
     std::string share_with;
     bool dry_run = false;
+    std::string on_duplicate = "skip";  // skip, replace or add
 };
 
 // What the import does with one contact: the fields of its add request, or why it is left out.
 struct Plan {
     std::vector<std::pair<std::uint8_t, std::string>> fields;
+    std::array<std::string, kEntryTextCount> texts;  // the same, by kEntryTexts
     std::vector<std::string> reasons;  // empty: it is added
     std::vector<std::string> without;  // what is said of an added one: numbers without a field, what --lossy left out
+    std::vector<std::string> placed;   // where numbers of a guessed field went
 };
 
 std::string too_long(const EntryText &t, std::size_t size) {
@@ -56,6 +60,11 @@ std::optional<HandsetText> convert(const EntryText &t, const std::string &utf8, 
                                " (not in Latin-9)");
         return std::nullopt;
     }
+    if (!text.dropped.empty() && text.latin9.empty()) {  // as an add refuses it
+        plan.reasons.push_back(std::string(t.what) + ": nothing is left without " + list_dropped(text.dropped) +
+                               " (not in Latin-9)");
+        return std::nullopt;
+    }
     if (text.latin9.size() > t.add_max) {
         plan.reasons.push_back(too_long(t, text.latin9.size()));
         return std::nullopt;
@@ -67,7 +76,6 @@ Plan plan_contact(const Contact &c, const TextInput &input, int in_use) {
     Plan plan;
     plan.reasons = c.problems;
     std::vector<std::string> dropped;
-    bool name = false, number = false;
     const auto texts = entry_texts(c);
     for (std::size_t i = 0; i < kEntryTextCount; ++i) {
         const EntryText &t = kEntryTexts[i];
@@ -75,15 +83,14 @@ Plan plan_contact(const Contact &c, const TextInput &input, int in_use) {
         const auto converted = convert(t, *texts[i], input, plan);
         if (!converted) continue;
         for (const std::string &d : converted->dropped) dropped.push_back(d + " of the " + t.what);
-        if (converted->latin9.empty()) continue;
         plan.fields.emplace_back(t.id, converted->latin9);
-        (t.number ? number : name) = true;
+        plan.texts[i] = converted->latin9;
     }
-    if (plan.reasons.empty() && !name) plan.reasons.push_back("no name");
-    if (plan.reasons.empty() && !number) plan.reasons.push_back("no number");
+    if (plan.reasons.empty() && !has_content(plan.texts)) plan.reasons.push_back("no name and no number");
     if (plan.reasons.empty() && in_use >= LIA_PBOOK_MAX_ENTRY_ID) plan.reasons.push_back(phonebook_full(in_use));
     plan.without = c.notes;
     plan.without.insert(plan.without.end(), dropped.begin(), dropped.end());
+    plan.placed = c.placed;
     return plan;
 }
 
@@ -107,9 +114,10 @@ std::string joined(const std::vector<std::string> &parts, const char *separator)
     return text;
 }
 
-// Adds the planned entry as the handset adds it, and shares it with the handsets `shared`.
-void add_contact(const Database &db, int handset, const std::string &shared, const Plan &plan,
-                 const std::string &where) {
+// Adds the planned entry as the handset adds it, and shares it with the handsets `shared`;
+// returns its id.
+long long add_contact(const Database &db, int handset, const std::string &shared, const Plan &plan,
+                      const std::string &where) {
     Request request;
     for (const auto &[id, latin9] : plan.fields) request.field(id, latin9);
     ListAccessParam param{};
@@ -118,9 +126,37 @@ void add_contact(const Database &db, int handset, const std::string &shared, con
         ifdb_liaPBookEntryAdd(handset, &param);
         return param.u8_Result == 1;
     });
-    if (shared.empty()) return;
-    db.call(where + "the library did not share it",
-            [&] { return _ifdb_PBookEntryCopy(handset, shared.c_str(), param.u8_EntryId) == 1; });
+    if (!shared.empty())
+        db.call(where + "the library did not share it",
+                [&] { return _ifdb_PBookEntryCopy(handset, shared.c_str(), param.u8_EntryId) == 1; });
+    return param.u8_EntryId;
+}
+
+// A duplicate of a planned entry: the same names, and a number in common (or no number in
+// either). Compared as stored, in Latin-9 and in the form a handset dials.
+bool same_entry(const std::array<std::string, kEntryTextCount> &a, const std::array<std::string, kEntryTextCount> &b) {
+    bool numbers = false, shared = false;
+    for (std::size_t i = 0; i < kEntryTextCount; ++i) {
+        if (!kEntryTexts[i].number) {
+            if (a[i] != b[i]) return false;
+            continue;
+        }
+        numbers = numbers || !a[i].empty() || !b[i].empty();
+        for (std::size_t j = 0; j < kEntryTextCount; ++j)
+            shared = shared || (kEntryTexts[j].number && !a[i].empty() && a[i] == b[j]);
+    }
+    return shared || !numbers;
+}
+
+// Takes the entry out of the handset's list as the handset deletes it (an entry that other
+// handsets see stays theirs).
+void remove_from_handset(const Database &db, int handset, long long id, const std::string &where) {
+    db.call(where + "the library did not take out the entry it replaces", [&] {
+        ifdb_liaPBookOpen(handset, nullptr);
+        const int position = _ifdb_PositionIndexGet(handset, static_cast<int>(id));
+        return position != 0xFFFF && _ifdb_EntryIdGet(handset, position) == id &&
+               ifdb_liaPBookEntryDelete(handset, position) == 1;
+    });
 }
 
 int entries_in_use(const Database &db) {
@@ -134,22 +170,24 @@ int entries_in_use(const Database &db) {
 }
 
 std::vector<Contact> read_contacts_file(const ImportOptions &o, const TextInput &input) {
-    std::string text = read_input(o.input);
-    if (input.latin1) text = latin1_to_utf8(text);
+    const std::string text = read_input(o.input);
     std::string error;
-    std::vector<Contact> contacts = read_contacts(text, error);
+    std::vector<Contact> contacts = read_contacts(text, error, ReadOptions{input.latin1});
     if (!error.empty()) throw Failure(o.input + ": " + error);
     return contacts;
 }
 
-void say_summary(const ImportOptions &o, const std::string &shared, int added, int left, std::size_t contacts) {
+void say_summary(const ImportOptions &o, const std::string &shared, int added, int left, int skipped,
+                 std::size_t contacts) {
     const std::string where =
         " on handset " + std::to_string(o.handset) + (shared.empty() ? "" : " (shared with " + shared + ")");
     const std::string of = std::to_string(added) + " of " + std::to_string(contacts) + " contacts";
+    const std::string duplicates =
+        skipped == 0 ? "" : ", " + std::to_string(skipped) + (o.dry_run ? " would be" : "") + " skipped as duplicates";
     if (o.dry_run)
-        say("liactl: dry run: " + of + " would be added" + where + ", " + std::to_string(left) +
-            " would be left out; nothing was changed");
-    else say("liactl: imported " + of + where + ", " + std::to_string(left) + " left out");
+        say("liactl: dry run: " + of + " would be added" + where + ", " + std::to_string(left) + " would be left out" +
+            duplicates + "; nothing was changed");
+    else say("liactl: imported " + of + where + ", " + std::to_string(left) + " left out" + duplicates);
 }
 
 int pbook_import(const ImportOptions &o, const Globals &g) {
@@ -158,24 +196,43 @@ int pbook_import(const ImportOptions &o, const Globals &g) {
     const Database db(o.file, {&schema::kPbook}, Database::Access::kWrite, g.trace);
     // One transaction: the import is stored whole or not at all; a dry run rolls it back.
     Transaction transaction(db, "BEGIN IMMEDIATE", "the import could not begin");
-    int in_use = entries_in_use(db), added = 0, left = 0;
+    int in_use = entries_in_use(db), added = 0, left = 0, skipped = 0;
+    // What the handset has, with what this import adds: a contact twice in the file is a
+    // duplicate too.
+    std::vector<StoredEntry> existing = o.on_duplicate == "add" ? std::vector<StoredEntry>{}
+                                                                : handset_entries(db, o.handset);
     for (const Contact &c : contacts) {
         const std::string where = "line " + std::to_string(c.line) + ": " + shown_name(c) + ": ";
         const Plan plan = plan_contact(c, g.text, in_use);
+        const auto duplicate = std::find_if(existing.begin(), existing.end(),
+                                            [&](const StoredEntry &e) { return same_entry(e.texts, plan.texts); });
+        if (plan.reasons.empty() && duplicate != existing.end() && o.on_duplicate == "skip") {
+            say(where + (o.dry_run ? "would be skipped" : "skipped") + ": handset " + std::to_string(o.handset) +
+                " has the same entry");
+            ++skipped;
+            continue;
+        }
         if (!plan.reasons.empty()) {
             say(where + (o.dry_run ? "would be left out: " : "left out: ") + joined(plan.reasons, "; "));
             ++left;
             continue;
         }
-        add_contact(db, o.handset, shared, plan, where);
+        const bool replace = duplicate != existing.end() && o.on_duplicate == "replace";
+        if (replace) {
+            remove_from_handset(db, o.handset, duplicate->id, where);
+            existing.erase(duplicate);
+        }
+        const long long id = add_contact(db, o.handset, shared, plan, where);
+        if (o.on_duplicate != "add") existing.push_back({id, plan.texts});
         ++in_use;
         ++added;
-        say(where + (o.dry_run ? "would be added" : "added") +
-            (plan.without.empty() ? "" : ", without " + joined(plan.without, ", ")));
+        say(where + (o.dry_run ? "would be added" : "added") + (replace ? " in place of the same entry" : "") +
+            (plan.without.empty() ? "" : ", without " + joined(plan.without, ", ")) +
+            (plan.placed.empty() ? "" : "; " + joined(plan.placed, "; ")));
     }
     if (o.dry_run) transaction.rollback("the dry run could not be undone");
     else transaction.commit("the import could not be stored");
-    say_summary(o, shared, added, left, contacts.size());
+    say_summary(o, shared, added, left, skipped, contacts.size());
     return left == 0 ? 0 : 1;
 }
 
@@ -189,15 +246,24 @@ void add_import_command(CLI::App &phonebook, const Globals &globals, Run &run) {
     add_handset_option(*cmd, o->handset);
     cmd->add_option("--share-with", o->share_with, "also show the new entries on these handsets, e.g. 23");
     cmd->add_flag("--dry-run", o->dry_run, "say what would be stored and what not; change nothing");
+    cmd->add_option("--on-duplicate", o->on_duplicate,
+                    "a contact the handset has already (same names, a same number): skip, replace, add")
+        ->check(CLI::IsMember({"skip", "replace", "add"}))
+        ->capture_default_str();
     cmd->footer(
-        "Reads vCard 2.1, 3.0 and 4.0 (folded lines, escapes, quoted-printable, CHARSET)\n"
-        "or CSV with a header line (the format is told by the content). Every contact is\n"
-        "added through the library as a handset adds it; one that cannot be stored as it\n"
-        "is (no name, no number, characters Latin-9 lacks, a text too long, a number\n"
-        "with other than dial characters, a full phonebook) is reported with its line\n"
-        "and left out. A vCard's fourth number and beyond, and numbers of other types\n"
-        "than home, work and cell beyond the free fields, are reported too.\n"
-        "Exit 0 when every contact was stored (would be, with --dry-run), else 1.");
+        "Reads vCard 2.1, 3.0 and 4.0 (folded lines, escapes, quoted-printable, CHARSET,\n"
+        "tel: URIs, labels) or CSV with a header line as Outlook, Google, Thunderbird,\n"
+        "Apple exporters and spreadsheets write it (comma, semicolon or tab); UTF-8, or\n"
+        "UTF-16 and UTF-8 with a byte-order mark; lines may end in LF, CR LF or CR. Every\n"
+        "contact is added through the library as a handset adds it; one that cannot be\n"
+        "stored as it is (no name and no number, characters Latin-9 lacks, a text too\n"
+        "long, a number with other than dial characters, a full phonebook) is reported\n"
+        "with its line and left out. What the entry has no field for (a fax number, a\n"
+        "fourth number, an extension) is said, and so is where a number went whose type\n"
+        "the handset has no field for. A contact the handset has already (the same\n"
+        "names and a same number) is skipped unless --on-duplicate says otherwise.\n"
+        "Exit 0 when every contact was stored or skipped (would be, with --dry-run),\n"
+        "else 1.");
     cmd->callback([o, &globals, &run] { run = [o, &globals] { return pbook_import(*o, globals); }; });
 }
 

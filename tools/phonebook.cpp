@@ -66,14 +66,24 @@ void need_free_id(const Database &db) {
     if (total >= LIA_PBOOK_MAX_ENTRY_ID) throw Failure(phonebook_full(total));
 }
 
-// The update a handset sends for the entry at a position: new field values, or field 47.
-void update_at(const EntryOptions &o, Request &request, const std::string &what, const Globals &g) {
+// The update a handset sends for the entry at a position: new field values, or field 47. An
+// update of texts that would leave the entry with no name and no number is undone, as an add
+// refuses such an entry.
+void update_at(const EntryOptions &o, Request &request, const std::string &what, const Globals &g,
+               bool texts = false) {
     const Database db(o.file, {&schema::kPbook}, Database::Access::kWrite, g.trace);
+    Transaction transaction(db, "BEGIN IMMEDIATE", "the entry could not be " + what);
     open_at(db, o);
     ListAccessParam param{};
     param.u8_Position = static_cast<std::uint8_t>(o.position);
     param.pu8_Data = request.data();
     db.call("the entry could not be " + what, [&] { return ifdb_liaPBookEntryUpdate(o.handset, &param) == 1; });
+    if (texts) {
+        const std::optional<StoredEntry> entry = stored_entry(db, param.u8_EntryId);
+        if (entry && !has_content(entry->texts))
+            throw Failure("the entry would have no name and no number: keep at least one that is not empty", 2);
+    }
+    transaction.commit("the entry could not be " + what);
 }
 
 int pbook_add(const EntryOptions &o, const Globals &g) {
@@ -93,7 +103,7 @@ int pbook_add(const EntryOptions &o, const Globals &g) {
 
 int pbook_edit(const EntryOptions &o, const Globals &g) {
     Request request = entry_request(o, false, g.text);
-    update_at(o, request, "changed", g);
+    update_at(o, request, "changed", g, true);
     say("liactl: changed position " + std::to_string(o.position) + " on handset " + std::to_string(o.handset));
     return 0;
 }
@@ -156,17 +166,20 @@ std::string add_limits() {
     text += " characters, mobile numbers ";
     text += std::to_string(LIA_PBOOK_ADD_MOBILE_MAX);
     text +=
-        ";\na longer text is refused, never cut. Numbers hold 0-9 * # and a leading +.\n"
-        "An entry needs a name or a number. The phonebook holds ";
+        ";\na longer text is refused, never cut. Numbers hold 0-9 * # and a leading +;\n"
+        "blanks, dashes, dots, slashes and brackets are taken out first, and the \"(0)\"\n"
+        "after a country code. An entry needs a name or a number. The phonebook\nholds ";
     text += std::to_string(LIA_PBOOK_MAX_ENTRY_ID);
-    text += " entries in all:\nids are shared by all handsets.";
+    text += " entries in all: ids are shared by all handsets.";
     return text;
 }
 
 std::string edit_limits() {
     std::string text = "An edit stores at most ";
     text += std::to_string(LIA_PBOOK_UPDATE_TEXT_MAX);
-    text += " characters per field; a longer text is refused,\nnever cut. An empty text clears the field.";
+    text +=
+        " characters per field; a longer text is refused,\nnever cut. An empty text clears the field; "
+        "an entry keeps a name or a number.";
     return text;
 }
 

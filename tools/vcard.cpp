@@ -68,6 +68,7 @@ std::optional<std::string> to_utf8_from(std::string_view bytes, std::string_view
 // One content line: name, parameters (upper-case names; bare 2.1 types as TYPE) and raw value.
 struct Property {
     std::size_t line = 0;
+    std::string group;  // "item1" of "item1.TEL", as phones tie a label to a number
     std::string name;
     std::vector<std::pair<std::string, std::string>> params;
     std::string value;
@@ -140,7 +141,10 @@ std::optional<Property> parse_property(std::string_view text, std::size_t line) 
     p.value = std::string(text.substr(colon + 1));
     const std::vector<std::string_view> parts = head_parts(text.substr(0, colon));
     std::string_view name = parts.empty() ? std::string_view() : parts[0];
-    if (const std::size_t dot = name.find('.'); dot != std::string_view::npos) name = name.substr(dot + 1);
+    if (const std::size_t dot = name.find('.'); dot != std::string_view::npos) {
+        p.group = upper(name.substr(0, dot));
+        name = name.substr(dot + 1);
+    }
     p.name = upper(name);
     for (std::size_t i = 1; i < parts.size(); ++i) p.params.push_back(parameter(parts[i]));
     return p;
@@ -219,9 +223,10 @@ std::vector<std::string> components(std::string_view v, bool structured) {
     return out;
 }
 
-// The value as UTF-8 after its encoding and character set; a problem when neither is known or
-// the result is not UTF-8.
-std::optional<std::string> value_text(const Property &p, Contact &contact, const char *what) {
+// The value as UTF-8 after its encoding and character set (`fallback` when it names none); a
+// problem when neither is known or the result is not UTF-8.
+std::optional<std::string> value_text(const Property &p, Contact &contact, const char *what,
+                                      std::string_view fallback) {
     std::string raw = p.value;
     const std::string encoding = upper(p.param("ENCODING"));
     if (encoding == "QUOTED-PRINTABLE") raw = decode_quoted_printable(raw);
@@ -229,7 +234,8 @@ std::optional<std::string> value_text(const Property &p, Contact &contact, const
         contact.problems.push_back(std::string(what) + ": encoding " + encoding + " is not read");
         return std::nullopt;
     }
-    const std::string charset = p.param("CHARSET");
+    const std::string named = p.param("CHARSET");
+    const std::string charset = named.empty() ? std::string(fallback) : named;
     auto utf8 = to_utf8_from(raw, charset);
     if (!utf8) {
         contact.problems.push_back(std::string(what) + ": character set " + charset + " is not read");
@@ -244,56 +250,81 @@ std::optional<std::string> value_text(const Property &p, Contact &contact, const
 
 // ---- numbers ----------------------------------------------------------------------------------
 
-// Which field a TEL fills by its types: cell before work before home; none for fax and pager.
-enum class Slot { kHome, kOffice, kMobile, kAny, kNone };
+// The types that say nothing of a number's field.
+bool no_field_type(const std::string &type) { return type == "VOICE" || type == "PREF" || type.rfind("X-", 0) == 0; }
 
-Slot slot_of(const std::vector<std::string> &types) {
-    auto has = [&](const char *t) { return std::find(types.begin(), types.end(), t) != types.end(); };
-    if (has("CELL") || has("MOBILE") || has("IPHONE")) return Slot::kMobile;
-    if (has("FAX") || has("PAGER") || has("TEXTPHONE") || has("MODEM") || has("BBS")) return Slot::kNone;
-    if (has("WORK")) return Slot::kOffice;
-    if (has("HOME")) return Slot::kHome;
-    return Slot::kAny;
+// The number of a TEL by its types; kUntyped when they name no field of an entry, `guess` then
+// saying what they were ("no type", "type ISDN").
+Number typed_number(const Property &p, std::string number) {
+    const std::vector<std::string> types = p.types();
+    std::vector<std::string> type_words;
+    for (const std::string &t : types) type_words.push_back(lower(t));
+    Number n{kind_of(type_words), std::move(number), "line " + std::to_string(p.line), false, ""};
+    if (n.kind != Kind::kUntyped) return n;
+    std::string said;
+    for (const std::string &t : types)
+        if (!no_field_type(t)) said += (said.empty() ? "" : ",") + t;
+    n.guessed = true;
+    n.guess = said.empty() ? "no type" : "type " + said;
+    return n;
 }
 
-struct Tel {
-    Slot slot;
-    std::string number;
-    std::size_t line;
-};
+// A label of a phone's own ("_$!<Mobile>!$_") without its marks; "" for one the user wrote.
+std::string own_label(std::string_view label) {
+    if (label.size() > 8 && label.substr(0, 4) == "_$!<" && label.substr(label.size() - 4) == ">!$_")
+        return std::string(label.substr(4, label.size() - 8));
+    return "";
+}
 
-void place_numbers(Contact &c, const std::vector<Tel> &tels) {
-    std::string *fields[] = {&c.home, &c.office, &c.mobile};
-    static const char *names[] = {"home", "office", "mobile"};
-    std::vector<const Tel *> untyped;
-    for (const Tel &tel : tels) {
-        if (tel.slot == Slot::kNone) {
-            c.notes.push_back("line " + std::to_string(tel.line) + ": the fax or pager number " + tel.number);
-        } else if (tel.slot == Slot::kAny) {
-            untyped.push_back(&tel);
-        } else {
-            std::string &field = *fields[static_cast<int>(tel.slot)];
-            if (field.empty()) field = tel.number;
-            else
-                c.notes.push_back("line " + std::to_string(tel.line) + ": a second " +
-                                  names[static_cast<int>(tel.slot)] + " number " + tel.number);
-        }
+// An untyped number's field by the label of its group (X-ABLabel): a phone's own label that
+// names a field is as good as a type; a label the user wrote is a guess, said with the number.
+void apply_label(Number &n, const std::string &label) {
+    if (n.kind != Kind::kUntyped || label.empty()) return;
+    const std::string own = own_label(label);
+    n.kind = kind_of(words(own.empty() ? label : own));
+    if (!own.empty() && n.kind != Kind::kUntyped) {
+        n.guessed = false;
+        n.guess.clear();
+        return;
     }
-    for (const Tel *tel : untyped) {
-        std::string **free =
-            std::find_if(std::begin(fields), std::end(fields), [](std::string *f) { return f->empty(); });
-        if (free != std::end(fields)) **free = tel->number;
-        else c.notes.push_back("line " + std::to_string(tel->line) + ": the number " + tel->number);
-    }
+    n.guess = "label " + (own.empty() ? label : own);
 }
 
 // ---- the reader ---------------------------------------------------------------------------
 
-// The vCard being read: the contact, its numbers, and the names that stand in for a missing
-// N, FN and ORG (what was wrong with them counts only when they stand in).
+// A TEL's value as a number: a tel: URI's number part, its parameters (an extension, a
+// phone context) said as notes, since a handset dials none of them; nothing for an empty one.
+std::optional<std::string> tel_number(std::string_view value, const std::string &where, Contact &contact) {
+    std::string_view number = value;
+    std::vector<std::string_view> parameters;
+    if (starts_with(value, "tel:")) {
+        const std::size_t semicolon = value.find(';');
+        number = value.substr(0, semicolon);
+        for (std::size_t at = semicolon; at != std::string_view::npos && at < value.size();) {
+            const std::size_t next = value.find(';', at + 1);
+            const std::string_view part = value.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
+            if (!part.empty()) parameters.push_back(part);
+            at = next;
+        }
+    }
+    std::string dialled = dial_form(number);
+    if (dialled.empty()) return std::nullopt;
+    for (std::string_view part : parameters) {
+        if (starts_with(part, "ext="))
+            contact.notes.push_back(where + ": the extension " + std::string(part.substr(4)) + " of the number " +
+                                    dialled);
+        else contact.notes.push_back(where + ": the parameter " + std::string(part) + " of the number " + dialled);
+    }
+    return dialled;
+}
+
+// The vCard being read: the contact, its numbers with their groups, the labels of the groups,
+// and the names that stand in for a missing N, FN and ORG (what was wrong with them counts only
+// when they stand in).
 struct Card {
     Contact contact;
-    std::vector<Tel> tels;
+    std::vector<std::pair<std::string, Number>> numbers;  // group, number
+    std::vector<std::pair<std::string, std::string>> labels;  // group, X-ABLabel
     std::string formatted, organisation;
     Contact stand_in;
     bool has_name = false;
@@ -302,27 +333,42 @@ struct Card {
 // Reads the contacts of a vCard file, one logical line after another.
 class VCardReader {
 public:
+    explicit VCardReader(const ReadOptions &options) : fallback_(options.latin1 ? "ISO-8859-1" : "") {}
+
     void read(const Line &line) {
         if (trim(line.text).empty()) return;
         const auto p = parse_property(line.text, line.number);
-        if (!p) {
-            if (card_)
-                card_->contact.problems.push_back("line " + std::to_string(line.number) +
-                                                  " is no vCard line; left out");
+        const bool begins = p && p->name == "BEGIN" && same(trim(p->value), "VCARD");
+        const bool ends = p && p->name == "END" && same(trim(p->value), "VCARD");
+        if (nested_depth_ > 0) {  // the vCard of an AGENT, within its contact's
+            nested_depth_ += begins ? 1 : ends ? -1 : 0;
+            if (nested_depth_ == 0)
+                card_->contact.notes.push_back("lines " + std::to_string(nested_from_) + " to " +
+                                               std::to_string(line.number) + ": the vCard of its AGENT");
             return;
         }
-        if (p->name == "BEGIN" && same(trim(p->value), "VCARD")) {
+        const bool after_agent = agent_;
+        agent_ = false;
+        if (!p) {
+            if (card_) card_->contact.notes.push_back("line " + std::to_string(line.number) + ", which is no vCard line");
+            return;
+        }
+        if (begins && card_ && after_agent) {
+            nested_depth_ = 1;
+            nested_from_ = line.number;
+        } else if (begins) {
             begin(line.number);
         } else if (!card_) {
             return;  // lines outside a vCard
-        } else if (p->name == "END" && same(trim(p->value), "VCARD")) {
+        } else if (ends) {
             finish();
         } else {
             take(*p);
         }
     }
 
-    // The contacts read; a vCard still open at the end of the file ends there.
+    // The contacts read; a vCard still open at the end of the file ends there. `began` tells
+    // whether any vCard began.
     std::vector<Contact> contacts() {
         if (card_) {
             card_->contact.problems.push_back("the vCard that begins here has no END:VCARD");
@@ -330,6 +376,7 @@ public:
         }
         return std::move(contacts_);
     }
+    bool began() const { return began_; }
 
 private:
     void begin(std::size_t number) {
@@ -340,6 +387,7 @@ private:
         }
         card_.emplace();
         card_->contact.line = number;
+        began_ = true;
     }
 
     void finish() {
@@ -351,36 +399,54 @@ private:
             if (c.last.empty())
                 c.problems.insert(c.problems.end(), card.stand_in.problems.begin(), card.stand_in.problems.end());
         }
-        place_numbers(c, card.tels);
+        std::vector<Number> numbers;
+        for (auto &[group, number] : card.numbers) {
+            for (const auto &[label_group, label] : card.labels)
+                if (!group.empty() && label_group == group) apply_label(number, label);
+            numbers.push_back(std::move(number));
+        }
+        place_numbers(c, numbers);
         contacts_.push_back(std::move(c));
         card_.reset();
     }
 
-    // One property of the open vCard: the names (N, FN, ORG) and the numbers (TEL); others
-    // are not read.
+    // One property of the open vCard: the names (N, FN, ORG), the numbers (TEL) with the labels
+    // of their groups, and an AGENT whose vCard follows; others are not read.
     void take(const Property &p) {
         Card &card = *card_;
         if (p.name == "N") {
-            if (auto v = value_text(p, card.contact, "N")) {
+            if (auto v = value_text(p, card.contact, "N", fallback_)) {
                 const std::vector<std::string> parts = components(*v, true);
                 card.contact.last = trim(parts[0]);
                 card.contact.first = parts.size() > 1 ? trim(parts[1]) : "";
                 card.has_name = true;
             }
         } else if (p.name == "FN") {
-            if (auto v = value_text(p, card.stand_in, "FN")) card.formatted = trim(components(*v, false)[0]);
+            if (auto v = value_text(p, card.stand_in, "FN", fallback_)) card.formatted = trim(components(*v, false)[0]);
         } else if (p.name == "ORG") {
-            if (auto v = value_text(p, card.stand_in, "ORG")) card.organisation = trim(components(*v, true)[0]);
+            if (auto v = value_text(p, card.stand_in, "ORG", fallback_))
+                card.organisation = trim(components(*v, true)[0]);
         } else if (p.name == "TEL") {
-            if (auto v = value_text(p, card.contact, "TEL")) {
-                const std::string number = dial_form(trim(components(*v, false)[0]));
-                if (!number.empty()) card.tels.push_back({slot_of(p.types()), number, p.line});
+            if (auto v = value_text(p, card.contact, "TEL", fallback_)) {
+                const std::string where = "line " + std::to_string(p.line);
+                if (auto number = tel_number(trim(components(*v, false)[0]), where, card.contact))
+                    card.numbers.emplace_back(p.group, typed_number(p, std::move(*number)));
             }
+        } else if (p.name == "X-ABLABEL") {
+            if (auto v = value_text(p, card.stand_in, "X-ABLabel", fallback_))
+                card.labels.emplace_back(p.group, trim(components(*v, false)[0]));
+        } else if (p.name == "AGENT") {
+            agent_ = trim(p.value).empty();  // vCard 2.1: the agent's vCard begins on the next line
         }
     }
 
+    std::string fallback_;  // the character set of values that name none
     std::optional<Card> card_;
     std::vector<Contact> contacts_;
+    bool began_ = false;
+    bool agent_ = false;            // the line before was an AGENT without a value
+    int nested_depth_ = 0;          // within the vCard of an AGENT: how deep
+    std::size_t nested_from_ = 0;   // where it began
 };
 
 // ---- the writer ---------------------------------------------------------------------------
@@ -412,11 +478,14 @@ std::string folded(const std::string &line) {
 
 }  // namespace
 
-std::vector<Contact> read_vcards(std::string_view text) {
+std::vector<Contact> read_vcards(std::string_view text, std::string &error, const ReadOptions &options) {
+    error.clear();
     std::vector<std::string> storage;
-    VCardReader reader;
+    VCardReader reader(options);
     for (const Line &line : unfold(split_lines(strip_bom(text)), storage)) reader.read(line);
-    return reader.contacts();
+    std::vector<Contact> contacts = reader.contacts();
+    if (!reader.began()) error = "no vCard begins in the file (no line BEGIN:VCARD)";
+    return contacts;
 }
 
 std::string write_vcards(const std::vector<Contact> &contacts) {
