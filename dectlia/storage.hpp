@@ -42,6 +42,14 @@ public:
         data_[size_++] = value;
         return true;
     }
+    // Appends the `n` values at `values`; false, the list unchanged, when no memory is left.
+    bool append(const T *values, std::size_t n) noexcept {
+        while (capacity_ - size_ < n)
+            if (!grow()) return false;
+        if (n > 0) std::memcpy(static_cast<void *>(data_ + size_), values, n * sizeof(T));
+        size_ += n;
+        return true;
+    }
     std::size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
     const T *begin() const noexcept { return data_; }
