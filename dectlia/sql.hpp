@@ -101,7 +101,12 @@ public:
     }
 
 private:
-    void copy(const Message &other) noexcept { std::memcpy(text_, other.text_, std::strlen(other.text_) + 1); }
+    void copy(const Message &other) noexcept {
+        if (other.text_[0] == '\0')
+            text_[0] = '\0';  // the outcome of every success: no call into the C library
+        else
+            std::memcpy(text_, other.text_, std::strlen(other.text_) + 1);
+    }
 
     char text_[kSize];  // only the bytes up to the terminator are ever written or read
 };
