@@ -56,7 +56,30 @@ std::string handsets_argument(const std::string &name, const std::string &digits
     const bool valid = !digits.empty() && digits.size() <= 8 &&
                        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '1' && c <= '8'; });
     if (!valid) throw Failure(name + " " + digits + ": give the handsets as digits 1 to 8, for example 23", 2);
-    return digits;
+    std::string once;
+    for (char handset = '1'; handset <= '8'; ++handset)
+        if (digits.find(handset) != std::string::npos) once += handset;
+    return once;
+}
+
+std::string share_argument(const std::string &name, const std::string &digits, int own) {
+    std::string others = handsets_argument(name, digits);
+    const std::size_t at = others.find(static_cast<char>('0' + own));
+    if (at != std::string::npos) others.erase(at, 1);
+    if (others.empty())
+        throw Failure(name + " " + digits + ": handset " + std::to_string(own) +
+                          " holds the entry itself; name the other handsets to share it with",
+                      2);
+    return others;
+}
+
+std::string handsets_text(const std::string &digits) {
+    std::string text = digits.size() == 1 ? "handset " : "handsets ";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0) text += i + 1 == digits.size() ? " and " : ", ";
+        text += digits[i];
+    }
+    return text;
 }
 
 }  // namespace liactl

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "command.hpp"
+#include "confirm.hpp"
 #include "database.hpp"
 #include "input.hpp"
 #include "report.hpp"
@@ -33,6 +34,7 @@ struct CallDeleteOptions {
     std::string list;
     int position = 0;
     bool all = false;
+    bool yes = false;  // --yes: a whole list goes without asking
 };
 
 // The types a call may be stored with.
@@ -75,14 +77,22 @@ std::optional<long long> unix_time(const std::string &at) {
     return when;
 }
 
-// "YYYY-MM-DD HH:MM[:SS]" in local time, or nothing when the text is not in that form.
+// "YYYY-MM-DD HH:MM[:SS]" in local time, or nothing when the text is not in that form. A date or
+// time that does not exist (2024-02-30, a 60th second, an hour the clocks skip) is refused:
+// mktime() would move it on to one that does.
 std::optional<long long> local_time(const std::string &at) {
     std::tm tm{};
     const char *end = strptime(at.c_str(), "%Y-%m-%d %H:%M", &tm);
     if (end != nullptr && *end == ':') end = strptime(end, ":%S", &tm);
     if (end == nullptr || *end != '\0') return std::nullopt;
+    const std::tm given = tm;
     tm.tm_isdst = -1;
-    return static_cast<long long>(std::mktime(&tm));
+    const long long when = std::mktime(&tm);
+    if (tm.tm_year != given.tm_year || tm.tm_mon != given.tm_mon || tm.tm_mday != given.tm_mday)
+        throw Failure("--at " + at + ": there is no such day", 2);
+    if (tm.tm_hour != given.tm_hour || tm.tm_min != given.tm_min || tm.tm_sec != given.tm_sec)
+        throw Failure("--at " + at + ": there is no such time of day in local time", 2);
+    return when;
 }
 
 // The time of --at; empty is now. Any time a call record cannot hold is refused, never stored
@@ -108,6 +118,7 @@ std::string local_text(std::time_t t) {
 // The caller number as stored: a door call's is the door's extension, letters and digits; any
 // other call's a number of dial characters, in the form a handset dials.
 std::string checked_number(const std::string &number, bool door) {
+    if (number.empty()) throw Failure("--number: must not be empty", 2);
     if (!door) {
         const std::string dialled = number_argument("--number", number, IFDB_CLIST_NUMBER_MAX);
         // Blanks and separators alone are no number (an empty --number is refused as such).
@@ -161,16 +172,25 @@ int calls_add(const CallAddOptions &o, const Globals &g) {
 int calls_delete(const CallDeleteOptions &o, const Globals &g) {
     const CallList &list = call_list(o.list);
     const Database db(o.file, {&schema::kClist}, Database::Access::kWrite, g.trace);
-    if (o.all) {
-        db.call("the " + o.list + " calls could not be deleted",
-                [&] { return ifdb_liaDeleteCallerListAll(list.type) == 1; });
-        say("liactl: deleted the " + o.list + " calls");
-        return 0;
-    }
     int count = 0;
     {
         LibraryOutput output = db.quiet();
         count = ifdb_liaCListNumGet(static_cast<unsigned>(list.list_id));
+    }
+    db.check();  // a count that failed is no count: a damaged file is said to be one, not empty
+    if (o.all && count == 0) {
+        say("liactl: there are no " + (o.list == "all" ? std::string() : o.list + " ") + "calls; nothing was changed");
+        return 0;
+    }
+    if (o.all) {
+        // "all 3 missed calls", "all 6 calls"
+        const std::string calls = "all " + std::to_string(count) + (o.list == "all" ? "" : " " + o.list) +
+                                  (count == 1 ? " call" : " calls");
+        confirm("this deletes " + calls + " of " + o.file, o.yes);
+        db.call("the " + o.list + " calls could not be deleted",
+                [&] { return ifdb_liaDeleteCallerListAll(list.type) == 1; });
+        say("liactl: deleted " + calls);
+        return 0;
     }
     if (o.position > count)
         throw Failure("the " + o.list + " calls have " + std::to_string(count) + (count == 1 ? " entry" : " entries") +
@@ -185,7 +205,7 @@ void add_add_command(CLI::App &calls, const Globals &globals, Run &run) {
     auto *cmd = calls.add_subcommand("add", "store a call");
     add_file_argument(*cmd, o->file);
     cmd->add_option("--type", o->type, "missed, outgoing, accepted, door or 5")
-        ->check(CLI::IsMember({"missed", "outgoing", "accepted", "door", "5"}))
+        ->check(one_of({"missed", "outgoing", "accepted", "door", "5"}))
         ->capture_default_str();
     cmd->add_option("--number", o->number, "number (dial characters); for a door call its extension")->required();
     cmd->add_option("--device", o->device, "device text (door calls: name or dontcare)");
@@ -202,10 +222,14 @@ void add_delete_command(CLI::App &calls, const Globals &globals, Run &run) {
     add_file_argument(*cmd, o->file);
     cmd->add_option("LIST", o->list, "all, missed, outgoing, accepted or door")
         ->required()
-        ->check(CLI::IsMember({"all", "missed", "outgoing", "accepted", "door"}));
+        ->check(one_of({"all", "missed", "outgoing", "accepted", "door"}));
     auto *pos =
         cmd->add_option("POSITION", o->position, "position in the list, 1 the newest")->check(number_in(1, 65535));
     auto *all = cmd->add_flag("--all", o->all, "delete every call of the list")->excludes(pos);
+    cmd->add_flag("--yes", o->yes, "with --all: delete without asking")->needs(all);
+    cmd->footer(
+        "--all deletes the whole list: it asks first on a terminal, and without one it\n"
+        "needs --yes.");
     cmd->callback([o, pos, all, &globals, &run] {
         if (pos->count() == 0 && all->count() == 0) throw CLI::ValidationError("POSITION", "give a position or --all");
         run = [o, &globals] { return calls_delete(*o, globals); };

@@ -66,17 +66,22 @@ std::string LibraryOutput::stop() {
     return printed;
 }
 
-std::string last_error_line(const std::string &printed) {
+std::vector<std::string> error_lines(const std::string &printed) {
     static constexpr std::string_view kPrefix = "Error: ";
-    std::string found;
+    std::vector<std::string> found;
     for (std::size_t start = 0; start < printed.size();) {
         std::size_t end = printed.find('\n', start);
         if (end == std::string::npos) end = printed.size();
         const std::string_view line(printed.data() + start, end - start);
-        if (line.substr(0, kPrefix.size()) == kPrefix) found = std::string(line.substr(kPrefix.size()));
+        if (line.substr(0, kPrefix.size()) == kPrefix) found.emplace_back(line.substr(kPrefix.size()));
         start = end + 1;
     }
     return found;
+}
+
+std::string last_error_line(const std::string &printed) {
+    const std::vector<std::string> found = error_lines(printed);
+    return found.empty() ? std::string() : found.back();
 }
 
 }  // namespace liactl

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace liactl {
 
@@ -31,5 +32,7 @@ private:
 
 // The text of the last "Error: ..." line the library's command executor printed, or "".
 std::string last_error_line(const std::string &printed);
+// The texts of every "Error: ..." line the executor printed, in order.
+std::vector<std::string> error_lines(const std::string &printed);
 
 }  // namespace liactl

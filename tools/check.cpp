@@ -8,6 +8,7 @@
 #include "command.hpp"
 #include "database.hpp"
 #include "files.hpp"
+#include "lists.hpp"
 #include "locks.hpp"
 #include "report.hpp"
 #include "table_check.hpp"
@@ -19,6 +20,7 @@ namespace {
 struct CheckOptions {
     std::string file;
     bool full = false;
+    bool json = false;
 };
 
 void add_once(std::vector<std::string> &lines, const std::string &line) {
@@ -76,19 +78,51 @@ private:
     std::string pragma_;
 };
 
-// Prints each table's verdict; returns the number of tables the library cannot use.
-int say_tables(const Database &db) {
-    int unusable = 0;
-    for (const TableVerdict &verdict : check_tables(db, kAllTables)) {
-        if (verdict.problems.empty()) say(verdict.table + ": columns ok");
-        for (const std::string &problem : verdict.problems) say(verdict.table + ": " + problem);
-        if (!verdict.problems.empty()) ++unusable;
-    }
-    return unusable;
-}
-
 std::string plural(std::size_t n, const std::string &word) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+// What check found, said as lines or as one JSON object.
+struct Findings {
+    std::string how;                   // "quick check" or "integrity check"
+    std::vector<std::string> damage;   // {"ok"} for an intact file
+    std::vector<TableVerdict> tables;  // in the order of the descriptions
+    std::string lock;                  // "" when no other process holds one
+    std::string verdict;               // the closing line
+    bool usable = false;
+
+    bool intact() const { return damage.size() == 1 && damage[0] == "ok"; }
+};
+
+void say_lines(const Findings &f, bool full) {
+    if (f.intact()) say("integrity: ok (" + f.how + (full ? ")" : "; --full checks every row and index)"));
+    else
+        for (const std::string &problem : f.damage) say("integrity: " + problem);
+    for (const TableVerdict &verdict : f.tables) {
+        if (verdict.problems.empty()) say(verdict.table + ": columns ok");
+        for (const std::string &problem : verdict.problems) say(verdict.table + ": " + problem);
+    }
+    say("lock: " + (f.lock.empty() ? std::string("none") : f.lock));
+    say("liactl: " + f.verdict);
+}
+
+// The keys in this order: file, check, intact, problems, tables (table, usable, problems each),
+// lock (null when none), usable, verdict.
+void say_json(const Findings &f, const std::string &path, bool full) {
+    Json tables = Json::array();
+    for (const TableVerdict &verdict : f.tables)
+        tables.push_back(
+            {{"table", verdict.table}, {"usable", verdict.problems.empty()}, {"problems", verdict.problems}});
+    Json doc;
+    doc["file"] = path;
+    doc["check"] = full ? "full" : "quick";
+    doc["intact"] = f.intact();
+    doc["problems"] = f.intact() ? std::vector<std::string>{} : f.damage;
+    doc["tables"] = tables;
+    doc["lock"] = f.lock.empty() ? Json() : Json(f.lock);
+    doc["usable"] = f.usable;
+    doc["verdict"] = f.verdict;
+    say(doc.dump(2, ' ', false, Json::error_handler_t::replace));
 }
 
 int check(const CheckOptions &o, const Globals &g) {
@@ -97,27 +131,22 @@ int check(const CheckOptions &o, const Globals &g) {
     if (!exists(path)) throw Failure(path + " does not exist");
     const Database db(path, {}, Database::Access::kRead, g.trace);
     const Integrity integrity(db, o.full);
-    const std::vector<std::string> damage = integrity.problems();
-    const bool intact = damage.size() == 1 && damage[0] == "ok";
-    if (intact)
-        say(std::string("integrity: ok (") + integrity.how() + (o.full ? ")" : "; --full checks every row and index)"));
-    else
-        for (const std::string &problem : damage) say("integrity: " + problem);
-    const int unusable = say_tables(db);
-    const std::string lock = lock_holder(path);
-    say("lock: " + (lock.empty() ? std::string("none") : lock));
-
-    if (!intact) {
-        say("liactl: " + path + " is damaged: the " + integrity.how() + " found " + plural(damage.size(), "problem"));
-        return 1;
-    }
-    if (unusable) {
-        say("liactl: " + path + " has " + plural(static_cast<std::size_t>(unusable), "table") +
-            " that the library cannot use");
-        return 1;
-    }
-    say("liactl: " + path + " is a usable management database");
-    return 0;
+    Findings f;
+    f.how = integrity.how();
+    f.damage = integrity.problems();
+    f.tables = check_tables(db, kAllTables);
+    f.lock = lock_holder(path);
+    const auto unusable = static_cast<std::size_t>(std::count_if(
+        f.tables.begin(), f.tables.end(), [](const TableVerdict &v) { return !v.problems.empty(); }));
+    if (!f.intact())
+        f.verdict = path + " is damaged: the " + f.how + " found " + plural(f.damage.size(), "problem");
+    else if (unusable > 0)
+        f.verdict = path + " has " + plural(unusable, "table") + " that the library cannot use";
+    else f.verdict = path + " is a usable management database";
+    f.usable = f.intact() && unusable == 0;
+    if (o.json) say_json(f, path, o.full);
+    else say_lines(f, o.full);
+    return f.usable ? 0 : 1;
 }
 
 }  // namespace
@@ -127,13 +156,23 @@ void add_check_command(CLI::App &parent, const Globals &globals, Run &run) {
     auto *cmd = parent.add_subcommand("check", "check a database: integrity, tables, locks");
     add_file_argument(*cmd, o->file);
     cmd->add_flag("--full", o->full, "the complete integrity check (every row and index), not the quick one");
+    cmd->add_flag("--json", o->json, "say it as one JSON object (see below)");
     cmd->footer(
         "Runs SQLite's quick check (or with --full its integrity check) and names each\n"
         "problem once, checks that every table has the columns of the plain schema in its\n"
         "order (the reads find theirs by name; the default app slots and accounts are\n"
         "written by position), and says when another process holds a lock on the file.\n"
         "Exit 0 when the library can use the file, 1 when it is damaged or a table is not\n"
-        "as the library expects.");
+        "as the library expects.\n"
+        "\n"
+        "--json says the same as one object, its keys always in this order:\n"
+        "  {\"file\": FILE, \"check\": \"quick\" or \"full\", \"intact\": true or false,\n"
+        "   \"problems\": [the integrity problems, each once],\n"
+        "   \"tables\": [{\"table\": NAME, \"usable\": true or false, \"problems\": [...]}, ...],\n"
+        "   \"lock\": what another process holds, or null, \"usable\": true or false,\n"
+        "   \"verdict\": the closing line}\n"
+        "A file that cannot be checked at all (missing, locked, not a database) gives one\n"
+        "line on standard error and no JSON.");
     cmd->callback([o, &globals, &run] { run = [o, &globals] { return check(*o, globals); }; });
 }
 

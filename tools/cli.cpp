@@ -19,6 +19,15 @@ std::string version_text() {
            ")";
 }
 
+namespace {
+
+// A one_of() check is named by this and its choices, blank-separated; a number_in() check by
+// this and its bounds.
+constexpr std::string_view kOneOf = "one of: ";
+constexpr std::string_view kNumberIn = "number in: ";
+
+}  // namespace
+
 CLI::Validator number_in(long long low, long long high) {
     const std::string range = std::to_string(low) + " to " + std::to_string(high);
     return CLI::Validator(
@@ -30,7 +39,37 @@ CLI::Validator number_in(long long low, long long high) {
             if (*value < low || *value > high) return "out of range " + range + ": " + text;
             return "";
         },
-        "", "number_in");
+        "", std::string(kNumberIn) + std::to_string(low) + " " + std::to_string(high));
+}
+
+CLI::Validator one_of(const std::vector<std::string> &choices, bool listed) {
+    std::string name(kOneOf);
+    for (std::size_t i = 0; i < choices.size(); ++i) name += (i ? " " : "") + choices[i];
+    CLI::Validator check = CLI::IsMember(choices).name(name);
+    if (!listed) check.description("");
+    return check;
+}
+
+std::vector<std::string> choices_of(const CLI::Validator &check) {
+    const std::string name = check.get_name();
+    std::vector<std::string> choices;
+    if (name.rfind(kNumberIn, 0) == 0) {
+        // A few numbers are choices too: 1 to 8 for a handset.
+        const std::size_t blank = name.find(' ', kNumberIn.size());
+        const auto low = whole_number(std::string_view(name).substr(kNumberIn.size(), blank - kNumberIn.size()));
+        const auto high = whole_number(std::string_view(name).substr(blank + 1));
+        if (low && high && *high - *low < 16)
+            for (long long n = *low; n <= *high; ++n) choices.push_back(std::to_string(n));
+        return choices;
+    }
+    if (name.rfind(kOneOf, 0) != 0) return {};
+    std::size_t at = kOneOf.size();
+    while (at < name.size()) {
+        const std::size_t blank = std::min(name.find(' ', at), name.size());
+        choices.push_back(name.substr(at, blank - at));
+        at = blank + 1;
+    }
+    return choices;
 }
 
 void add_file_argument(CLI::App &cmd, std::string &file) {
@@ -40,6 +79,20 @@ void add_file_argument(CLI::App &cmd, std::string &file) {
 void add_handset_option(CLI::App &cmd, int &handset) {
     cmd.add_option("--handset", handset, "the handset, 1 to 8")->check(number_in(1, 8))->capture_default_str();
 }
+
+namespace {
+
+// The help of every command ends with the same footer, after the command's own.
+class Help : public CLI::Formatter {
+public:
+    std::string make_footer(const CLI::App *app) const override {
+        std::string footer = app->get_footer();
+        if (!footer.empty()) footer += "\n\n";
+        return footer + kHelpFooter + "\n\n" + kExitCodes + "\n";
+    }
+};
+
+}  // namespace
 
 CommandLine::CommandLine(const std::string &program) {
     globals_.program = program;
@@ -52,8 +105,11 @@ CommandLine::CommandLine(const std::string &program) {
     add_phonebook_commands(app_, globals_, run_);
     add_device_commands(app_, globals_, run_);
     add_selftest_command(app_, globals_, run_);
+    add_backup_commands(app_, globals_, run_);
     add_demo_command(app_, globals_, run_);
     add_manual_options();
+    // Set last: a command added after it would take it as its own footer.
+    app_.footer(kTextRules);
 }
 
 void CommandLine::add_global_options() {
@@ -61,22 +117,16 @@ void CommandLine::add_global_options() {
     // know on to the top.
     app_.fallthrough();
     app_.require_subcommand(1);
+    app_.formatter(std::make_shared<Help>());  // taken on by every command added after it
     app_.set_version_flag("--version", version_text(),
                           "the project version, the library's SONAME and SQLite's version");
     app_.add_flag("--trace", globals_.trace, "show the library's own lines on standard error");
-    app_.add_option("--color", globals_.color, "colours on a terminal (auto), always, never")
-        ->check(CLI::IsMember({"auto", "always", "never"}))
+    app_.add_option("--color", globals_.color, "colours on a terminal: auto, always or never")
+        ->check(one_of({"auto", "always", "never"}))
         ->capture_default_str();
     app_.add_flag("--latin1", globals_.text.latin1, "texts given are Latin-1 bytes, not UTF-8");
     app_.add_flag("--lossy", globals_.text.lossy,
                   "leave out characters Latin-9 lacks (with a warning) instead of refusing");
-    std::string footer =
-        "Global options may stand before or after the command. Every command has --help;\n"
-        "liactl help COMMAND says the same.\n\n";
-    footer += kTextRules;
-    footer += "\n\n";
-    footer += kExitCodes;
-    app_.footer(footer);
 }
 
 void CommandLine::add_help_command() {

@@ -17,9 +17,17 @@ inline constexpr const char *kExitCodes =
     "Exit status:\n"
     "  0  done (check: the file is usable; selftest: only the checks that fail by design failed)\n"
     "  1  failed: the file is missing, damaged, locked by another process or read-only, the\n"
-    "     library refused the change, a check found a problem, or an import left contacts out\n"
-    "  2  bad arguments: an unknown command or option, or a value refused (one line names the\n"
-    "     argument and the rule)";
+    "     library refused the change, a check found a problem, an import left contacts out,\n"
+    "     or a change that was asked for on the terminal was not confirmed\n"
+    "  2  bad arguments: an unknown command or option, a value refused (one line names the\n"
+    "     argument and the rule), or a change that cannot be undone without --yes and with\n"
+    "     no terminal to ask on";
+
+// The footer of every command's help, before the exit codes.
+inline constexpr const char *kHelpFooter =
+    "Global options (--trace, --color, --latin1, --lossy) may stand before or after the\n"
+    "command. Every command has --help; liactl help COMMAND says the same, and the manual\n"
+    "page (man liactl) says it all.";
 
 // "liactl 1.0.0 (library libdectlia.so.1, SQLite 3.x.y)"
 std::string version_text();

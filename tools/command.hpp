@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "arguments.hpp"
 
@@ -26,6 +27,13 @@ using Run = std::function<int()>;
 
 // A whole number within [low, high]: "not a number: abc", "out of range 1 to 8: 9".
 CLI::Validator number_in(long long low, long long high);
+// One of a few values, refused otherwise ("LIST: bogus not in {all,missed,...}"); the choices
+// are kept with the check, where the completion finds them (`listed` false: the help leaves
+// them out of the option's line).
+CLI::Validator one_of(const std::vector<std::string> &choices, bool listed = true);
+// The choices of a one_of() check, or the numbers of a number_in() check of fewer than 16,
+// from the check's name; nothing for any other check.
+std::vector<std::string> choices_of(const CLI::Validator &check);
 // The database file, the first argument of most commands.
 void add_file_argument(CLI::App &cmd, std::string &file);
 // --handset, 1 to 8.
@@ -41,6 +49,7 @@ void add_export_command(CLI::App &phonebook, const Globals &globals, Run &run);
 void add_import_command(CLI::App &phonebook, const Globals &globals, Run &run);
 void add_device_commands(CLI::App &parent, const Globals &globals, Run &run);
 void add_selftest_command(CLI::App &parent, const Globals &globals, Run &run);
+void add_backup_commands(CLI::App &parent, const Globals &globals, Run &run);
 void add_demo_command(CLI::App &parent, const Globals &globals, Run &run);
 
 }  // namespace liactl

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "copy.hpp"
 #include "errors.hpp"
 #include "files.hpp"
 #include "report.hpp"
@@ -33,7 +34,54 @@ void refuse_tables(const std::string &path, const std::vector<TableVerdict> &ver
     }
 }
 
+// A connection as the library's statements need it: double-quoted literals taken as literals,
+// and the library's wait for another process's lock.
+sqlite3 *open_as_library(const std::string &path, int flags) {
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
+    sqlite3_busy_timeout(db, IFDB_BUSY_TIMEOUT_MS);
+    return db;
+}
+
+// True when SQLite could not begin a read of the file without writing beside it: a WAL file
+// whose -shm cannot be made or grown (a read-only folder, a full disk), or a file with a hot
+// journal to roll back.
+bool needs_a_write(int code) {
+    return code == SQLITE_CANTOPEN || (code & 0xFF) == SQLITE_READONLY || code == SQLITE_IOERR_SHMOPEN ||
+           code == SQLITE_IOERR_SHMSIZE;
+}
+
 }  // namespace
+
+// The read-only connection of a read. SQLite reads a file read-only without writing it, but it
+// cannot begin a read where that needs a file written beside it: the -shm of a WAL file in a
+// folder it cannot write or on a full disk, or the rollback of a journal a crashed writer left. No process has
+// such a file open in WAL mode (an open WAL connection keeps its -shm), and none writes it while
+// its journal is hot: the read goes to a copy of the file and its journal in a scratch folder,
+// where SQLite makes what it needs and the user's file stays as it was. The first statement
+// takes no wait, so that a locked file waits once, in the statements that follow.
+sqlite3 *Database::open_read_only(const std::string &path) {
+    sqlite3 *db = open_as_library(path, SQLITE_OPEN_READONLY);
+    if (db == nullptr) return nullptr;
+    sqlite3_busy_timeout(db, 0);
+    const int code = sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db, IFDB_BUSY_TIMEOUT_MS);
+    if (!needs_a_write(sqlite3_extended_errcode(db)) || code == SQLITE_OK) return db;
+    sqlite3_close(db);
+    copy_.emplace();
+    const std::string copy = copy_->file("mgnt.db");
+    copy_file(path, copy);
+    for (const char *journal : {"-wal", "-journal", "-shm"}) {
+        const std::string beside = copy_->file(std::string("mgnt.db") + journal);  // removed with the folder
+        if (std::string(journal) != "-shm" && exists(path + journal)) copy_file(path + journal, beside);
+    }
+    return open_as_library(copy, SQLITE_OPEN_READWRITE);
+}
 
 Database::Database(const std::string &path, const Tables &tables, Access access, bool trace)
     : path_(path), trace_(trace) {
@@ -43,9 +91,32 @@ Database::Database(const std::string &path, const Tables &tables, Access access,
     if (!S_ISREG(st.st_mode)) throw Failure(path + ": not a database file");
     if (access == Access::kWrite) need_writable(path);
     LibraryOutput output = quiet();
-    if (ifdb_liaInitialize(path.c_str()) != 0) {
+    if (access == Access::kWrite) {
+        if (ifdb_liaInitialize(path.c_str()) != 0) {
+            ifdb_liaDestroy();
+            throw Failure(path + ": cannot be opened");
+        }
+    } else {
+        // The library works on whatever connection pdb_mgnt holds, and closes it at the end.
         ifdb_liaDestroy();
-        throw Failure(path + ": cannot be opened");
+        pdb_mgnt = open_read_only(path);
+        if (pdb_mgnt == nullptr) throw Failure(path + ": cannot be opened");
+        if (access == Access::kCopy) {
+            sqlite3 *file = pdb_mgnt;
+            pdb_mgnt = open_as_library(":memory:", SQLITE_OPEN_READWRITE);
+            if (pdb_mgnt == nullptr) {
+                sqlite3_close(file);
+                throw Failure(path + ": cannot be copied: out of memory");
+            }
+            try {
+                copy_database(file, pdb_mgnt, path);
+            } catch (...) {
+                sqlite3_close(file);
+                ifdb_liaDestroy();
+                throw;
+            }
+            sqlite3_close(file);
+        }
     }
     try {
         refuse_tables(path, check_tables(*this, tables));
@@ -64,7 +135,7 @@ std::optional<std::string> Database::error(bool hint) const {
     if (pdb_mgnt == nullptr) return std::nullopt;
     const int code = sqlite3_errcode(pdb_mgnt);
     if (code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE) return std::nullopt;
-    return explain(path_, code, sqlite3_errmsg(pdb_mgnt), hint);
+    return explain(path_, code, sqlite3_errmsg(pdb_mgnt), hint, sqlite3_system_errno(pdb_mgnt));
 }
 
 void Database::check() const {
@@ -102,6 +173,9 @@ void Transaction::commit(const std::string &what) {
 
 void Transaction::rollback(const std::string &what) {
     open_ = false;
+    // A statement that failed for a full disk or memory may have rolled the transaction back
+    // already: then there is nothing left to undo.
+    if (pdb_mgnt != nullptr && sqlite3_get_autocommit(pdb_mgnt) != 0) return;
     db_.exec("ROLLBACK", nullptr, nullptr, what);
 }
 

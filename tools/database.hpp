@@ -10,6 +10,7 @@
 
 #include "capture.hpp"
 #include "dectlia.h"
+#include "files.hpp"
 #include "mgnt.hpp"
 
 namespace liactl {
@@ -23,12 +24,17 @@ extern const Tables kAllTables;
 
 class Database {
 public:
-    enum class Access { kRead, kWrite };
+    // kWrite: the library's own connection, which writes the file. kRead: a read-only connection
+    // of the tool's own in the library's place (pdb_mgnt), so that a read changes no byte of the
+    // file and its journal, and works wherever the file can be read. kCopy: the file read as
+    // kRead reads it into a copy in memory, on which the library works; what it writes there is
+    // gone at the end (a dry run, the self-test on a copy).
+    enum class Access { kRead, kWrite, kCopy };
 
-    // Opens the library's connection to `path` (the library holds one, process-wide). Fails with
-    // one line when the file is missing, when `access` is kWrite and it cannot be written, or
-    // when one of `tables` is missing or not in the shape the library reads (the first problem
-    // named). `trace` sends what the library prints on to standard error.
+    // Opens the connection to `path` (the library holds one, process-wide). Fails with one line
+    // when the file is missing, when `access` is kWrite and it cannot be written, or when one of
+    // `tables` is missing or not in the shape the library reads (the first problem named).
+    // `trace` sends what the library prints on to standard error.
     Database(const std::string &path, const Tables &tables, Access access, bool trace);
     // Closes the connection.
     ~Database();
@@ -64,8 +70,13 @@ public:
     void exec(const char *sql, ifdb_RowCallback rows, void *arg, const std::string &what) const;
 
 private:
+    struct sqlite3 *open_read_only(const std::string &path);
+
     std::string path_;
     bool trace_;
+    // A copy of the file and its journal that a read works on where SQLite cannot read the file
+    // itself without writing beside it (see open_read_only()).
+    std::optional<ScratchDir> copy_;
 };
 
 // A transaction of the tool's own on the library's connection: the library's calls made while

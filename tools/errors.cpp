@@ -3,12 +3,14 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 #include "dectlia.h"
 #include "locks.hpp"
 
 namespace liactl {
 
-std::string explain(const std::string &path, int code, const std::string &message, bool hint) {
+std::string explain(const std::string &path, int code, const std::string &message, bool hint, int system_error) {
     switch (code & 0xFF) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED: {
@@ -20,9 +22,18 @@ std::string explain(const std::string &path, int code, const std::string &messag
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB: return path + " is damaged: " + message + (hint ? " (liactl check tells more)" : "");
         case SQLITE_FULL: return "cannot write " + path + ": the disk is full";
-        case SQLITE_IOERR: return path + ": input/output error: " + message;
+        case SQLITE_IOERR:
+            if (system_error == ENOSPC) return "cannot write " + path + ": the disk is full";
+            return path + ": input/output error: " + message;
         default: return path + ": " + message;
     }
+}
+
+std::string explain_message(const std::string &path, const std::string &message, bool hint) {
+    for (const int code : {SQLITE_CORRUPT, SQLITE_NOTADB, SQLITE_FULL, SQLITE_IOERR, SQLITE_BUSY, SQLITE_LOCKED,
+                           SQLITE_READONLY})
+        if (message == sqlite3_errstr(code)) return explain(path, code, message, hint);
+    return explain(path, SQLITE_ERROR, message, hint);
 }
 
 }  // namespace liactl

@@ -52,9 +52,9 @@ void add_export_command(CLI::App &phonebook, const Globals &globals, Run &run) {
     add_file_argument(*cmd, o->file);
     add_handset_option(*cmd, o->handset);
     cmd->add_option("--format", o->format, "vcard (4.0) or csv")
-        ->check(CLI::IsMember({"vcard", "csv"}))
+        ->check(one_of({"vcard", "csv"}))
         ->capture_default_str();
-    cmd->add_option("-o,--output", o->output, "the file to write (default: standard output)");
+    cmd->add_option("-o,--output", o->output, "the file to write (default: standard output)")->type_name("FILE");
     cmd->footer(
         "CSV: a header line Last name,First name,Home,Office,Mobile, fields quoted as\n"
         "RFC 4180 says. vCard 4.0: N, FN and one TEL per number (TYPE=home, work, cell),\n"

@@ -11,6 +11,7 @@
 #include "entry.hpp"
 #include "files.hpp"
 #include "input.hpp"
+#include "lists.hpp"
 #include "report.hpp"
 
 namespace liactl {
@@ -24,6 +25,7 @@ struct ImportOptions {
     std::string share_with;
     bool dry_run = false;
     std::string on_duplicate = "skip";  // skip, replace or add
+    bool json = false;
 };
 
 // What the import does with one contact: the fields of its add request, or why it is left out.
@@ -190,49 +192,100 @@ void say_summary(const ImportOptions &o, const std::string &shared, int added, i
     else say("liactl: imported " + of + where + ", " + std::to_string(left) + " left out" + duplicates);
 }
 
+// One contact of the JSON report: where it stands, its texts as read (under the keys of show's
+// phonebook entries), what became of it.
+Json contact_json(const Contact &c, const Plan &plan, bool duplicate) {
+    static constexpr const char *kKeys[kEntryTextCount] = {"last_name", "first_name", "home", "office", "mobile"};
+    Json item = {{"line", c.line}};
+    const auto texts = entry_texts(c);
+    for (std::size_t i = 0; i < kEntryTextCount; ++i) item[kKeys[i]] = *texts[i];
+    item["added"] = plan.reasons.empty() && !duplicate;
+    item["duplicate"] = duplicate;
+    item["without"] = plan.without;
+    item["guessed"] = plan.placed;
+    item["reasons"] = plan.reasons;
+    return item;
+}
+
+// The keys in this order: input, handset, shared_with (null when not shared), dry_run,
+// contacts, added, left_out, skipped, stored.
+void say_json(const ImportOptions &o, const std::string &shared, Json contacts, int added, int left, int skipped) {
+    Json doc;
+    doc["input"] = o.input;
+    doc["handset"] = o.handset;
+    doc["shared_with"] = shared.empty() ? Json() : Json(shared);
+    doc["dry_run"] = o.dry_run;
+    doc["contacts"] = std::move(contacts);
+    doc["added"] = added;
+    doc["left_out"] = left;
+    doc["skipped"] = skipped;
+    doc["stored"] = !o.dry_run;
+    say(doc.dump(2, ' ', false, Json::error_handler_t::replace));
+}
+
 int pbook_import(const ImportOptions &o, const Globals &g) {
-    const std::string shared = o.share_with.empty() ? "" : handsets_argument("--share-with", o.share_with);
+    const std::string shared = o.share_with.empty() ? "" : share_argument("--share-with", o.share_with, o.handset);
     const std::vector<Contact> contacts = read_contacts_file(o, g.text);
-    const Database db(o.file, {&schema::kPbook}, Database::Access::kWrite, g.trace);
-    // One transaction: the import is stored whole or not at all; a dry run rolls it back.
-    Transaction transaction(db, "BEGIN IMMEDIATE", "the import could not begin");
-    int in_use = entries_in_use(db), added = 0, left = 0, skipped = 0;
-    // What the handset has, with what this import adds: a contact twice in the file is a
-    // duplicate too.
-    std::vector<StoredEntry> existing = o.on_duplicate == "add" ? std::vector<StoredEntry>{}
-                                                                : handset_entries(db, o.handset);
-    for (const Contact &c : contacts) {
-        const std::string where = "line " + std::to_string(c.line) + ": " + shown_name(c) + ": ";
-        const Plan plan = plan_contact(c, g.text, in_use);
-        const auto duplicate = std::find_if(existing.begin(), existing.end(),
-                                            [&](const StoredEntry &e) { return same_entry(e.texts, plan.texts); });
-        if (plan.reasons.empty() && duplicate != existing.end() && o.on_duplicate == "skip") {
-            say(where + (o.dry_run ? "would be skipped" : "skipped") + ": handset " + std::to_string(o.handset) +
-                " has the same entry");
-            ++skipped;
-            continue;
+    // A dry run adds to a copy in memory: it writes nothing and needs no room on the disk.
+    const Database db(o.file, {&schema::kPbook}, o.dry_run ? Database::Access::kCopy : Database::Access::kWrite,
+                      g.trace);
+    // What is said of each contact is said once the import is stored: a failure on the way (a
+    // full disk, the commit) stores nothing, and then nothing is said to be added.
+    std::vector<std::string> lines;
+    Json report = Json::array();  // --json: said once the import is stored
+    int added = 0, left = 0, skipped = 0;
+    try {
+        // One transaction: the import is stored whole or not at all.
+        Transaction transaction(db, "BEGIN IMMEDIATE", "the import could not begin");
+        int in_use = entries_in_use(db);
+        // What the handset has, with what this import adds: a contact twice in the file is a
+        // duplicate too.
+        std::vector<StoredEntry> existing = o.on_duplicate == "add" ? std::vector<StoredEntry>{}
+                                                                    : handset_entries(db, o.handset);
+        for (const Contact &c : contacts) {
+            const std::string where = "line " + std::to_string(c.line) + ": " + shown_name(c) + ": ";
+            const Plan plan = plan_contact(c, g.text, in_use);
+            const auto duplicate = std::find_if(existing.begin(), existing.end(),
+                                                [&](const StoredEntry &e) { return same_entry(e.texts, plan.texts); });
+            const bool skip = plan.reasons.empty() && duplicate != existing.end() && o.on_duplicate == "skip";
+            if (o.json) report.push_back(contact_json(c, plan, skip));
+            if (skip) {
+                lines.push_back(where + (o.dry_run ? "would be skipped" : "skipped") + ": handset " +
+                                std::to_string(o.handset) + " has the same entry");
+                ++skipped;
+                continue;
+            }
+            if (!plan.reasons.empty()) {
+                lines.push_back(where + (o.dry_run ? "would be left out: " : "left out: ") + joined(plan.reasons, "; "));
+                ++left;
+                continue;
+            }
+            const bool replace = duplicate != existing.end() && o.on_duplicate == "replace";
+            if (replace) {
+                remove_from_handset(db, o.handset, duplicate->id, where);
+                existing.erase(duplicate);
+            }
+            const long long id = add_contact(db, o.handset, shared, plan, where);
+            if (o.on_duplicate != "add") existing.push_back({id, plan.texts});
+            ++in_use;
+            ++added;
+            lines.push_back(where + (o.dry_run ? "would be added" : "added") +
+                            (replace ? " in place of the same entry" : "") +
+                            (plan.without.empty() ? "" : ", without " + joined(plan.without, ", ")) +
+                            (plan.placed.empty() ? "" : "; " + joined(plan.placed, "; ")));
         }
-        if (!plan.reasons.empty()) {
-            say(where + (o.dry_run ? "would be left out: " : "left out: ") + joined(plan.reasons, "; "));
-            ++left;
-            continue;
-        }
-        const bool replace = duplicate != existing.end() && o.on_duplicate == "replace";
-        if (replace) {
-            remove_from_handset(db, o.handset, duplicate->id, where);
-            existing.erase(duplicate);
-        }
-        const long long id = add_contact(db, o.handset, shared, plan, where);
-        if (o.on_duplicate != "add") existing.push_back({id, plan.texts});
-        ++in_use;
-        ++added;
-        say(where + (o.dry_run ? "would be added" : "added") + (replace ? " in place of the same entry" : "") +
-            (plan.without.empty() ? "" : ", without " + joined(plan.without, ", ")) +
-            (plan.placed.empty() ? "" : "; " + joined(plan.placed, "; ")));
+        if (o.dry_run) transaction.rollback("the dry run could not be undone");
+        else transaction.commit("the import could not be stored");
+    } catch (const Failure &e) {
+        if (o.dry_run) throw;
+        throw Failure(std::string(e.what()) + "; nothing was stored", e.code());
     }
-    if (o.dry_run) transaction.rollback("the dry run could not be undone");
-    else transaction.commit("the import could not be stored");
-    say_summary(o, shared, added, left, skipped, contacts.size());
+    if (o.json) {
+        say_json(o, shared, std::move(report), added, left, skipped);
+    } else {
+        for (const std::string &line : lines) say(line);
+        say_summary(o, shared, added, left, skipped, contacts.size());
+    }
     return left == 0 ? 0 : 1;
 }
 
@@ -246,6 +299,7 @@ void add_import_command(CLI::App &phonebook, const Globals &globals, Run &run) {
     add_handset_option(*cmd, o->handset);
     cmd->add_option("--share-with", o->share_with, "also show the new entries on these handsets, e.g. 23");
     cmd->add_flag("--dry-run", o->dry_run, "say what would be stored and what not; change nothing");
+    cmd->add_flag("--json", o->json, "report as one JSON object once the import is stored (see below)");
     cmd->add_option("--on-duplicate", o->on_duplicate,
                     "a contact the handset has already (same names, a same number): skip, replace, add")
         ->check(CLI::IsMember({"skip", "replace", "add"}))
@@ -263,7 +317,18 @@ void add_import_command(CLI::App &phonebook, const Globals &globals, Run &run) {
         "the handset has no field for. A contact the handset has already (the same\n"
         "names and a same number) is skipped unless --on-duplicate says otherwise.\n"
         "Exit 0 when every contact was stored or skipped (would be, with --dry-run),\n"
-        "else 1.");
+        "else 1.\n"
+        "\n"
+        "--json reports as one object, its keys always in this order:\n"
+        "  {\"input\": IN, \"handset\": N, \"shared_with\": the digits, or null,\n"
+        "   \"dry_run\": true or false, \"contacts\": [{\"line\": N, \"last_name\": ...,\n"
+        "   \"first_name\": ..., \"home\": ..., \"office\": ..., \"mobile\": ...,\n"
+        "   \"added\": true or false, \"duplicate\": true when skipped as one,\n"
+        "   \"without\": [what an added one was stored without], \"guessed\": [where a\n"
+        "   number of no known type went], \"reasons\": [why one was left out]}, ...],\n"
+        "   \"added\": N, \"left_out\": N, \"skipped\": N, \"stored\": true or false}\n"
+        "The texts are as the file gives them. An import that fails gives one line on\n"
+        "standard error and no JSON.");
     cmd->callback([o, &globals, &run] { run = [o, &globals] { return pbook_import(*o, globals); }; });
 }
 

@@ -2,8 +2,13 @@
 // --defaults the default rows.
 #include "init.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "command.hpp"
@@ -14,13 +19,30 @@
 
 namespace liactl {
 
+namespace {
+
+// Why the file cannot be made there, or "" when its folder takes a new file.
+std::string folder_problem(const std::string &path) {
+    const std::string folder = folder_of(path);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0)
+        return errno == ENOENT ? "there is no folder " + folder : folder + ": " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return folder + " is no folder";
+    if (access(folder.c_str(), W_OK) != 0) return "its folder " + folder + " is read-only";
+    return "";
+}
+
+}  // namespace
+
 void create_database(const std::string &path, bool trace) {
     if (path.empty()) throw Failure("FILE: must not be empty", 2);
     if (exists(path)) throw Failure(path + " already exists; not overwriting it");
+    if (const std::string why = folder_problem(path); !why.empty()) throw Failure("cannot create " + path + ": " + why);
     LibraryOutput output(trace);
     if (ifdb_liaInitialize(path.c_str()) != 0) {
         ifdb_liaDestroy();
-        throw Failure("cannot create " + path);
+        const std::string why = last_error_line(output.stop());
+        throw Failure("cannot create " + path + (why.empty() ? "" : ": " + why));
     }
     // All tables or none: a file that failed half-way is removed, so init can be run again.
     const int ok = _ifdb_liaSQLCommandExec("BEGIN", nullptr, nullptr) &&

@@ -6,8 +6,11 @@
 // Uses the library through its public header, as the DECT stack does (and SQLite's own calls on
 // the exported connection for its error state and version). Every failure ends in one line
 // "liactl: ..." on standard error and a non-zero exit; the exit codes are kExitCodes (cli.hpp).
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <string>
 
 #include "cli.hpp"
 #include "report.hpp"
@@ -15,7 +18,11 @@
 int main(int argc, char **argv) {
     try {
         liactl::CommandLine command_line(argc > 0 ? argv[0] : "liactl");
-        return command_line.run(argc, argv);
+        const int code = command_line.run(argc, argv);
+        // What was said is only said once it reached standard output.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            throw liactl::Failure(std::string("cannot write the output: ") + std::strerror(errno));
+        return code;
     } catch (const liactl::Failure &e) {
         std::fflush(stdout);
         std::fprintf(stderr, "liactl: %s\n", e.what());

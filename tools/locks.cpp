@@ -1,5 +1,5 @@
-// locks.cpp - the byte-range locks SQLite takes on a database in rollback-journal mode, probed
-// with F_GETLK.
+// locks.cpp - the byte-range locks SQLite takes on a database, on the file itself in
+// rollback-journal mode and on its -shm in WAL mode, probed with F_GETLK.
 #include "locks.hpp"
 
 #include <fcntl.h>
@@ -27,11 +27,46 @@ struct flock probe(int fd, off_t start, off_t length) {
 
 std::string holder(const struct flock &lock) { return "process " + std::to_string(lock.l_pid); }
 
+
+// True when the database file's header says WAL (file format versions 2).
+bool in_wal_mode(int fd) {
+    unsigned char header[20];
+    return pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) && header[18] == 2 &&
+           header[19] == 2;
+}
+
+// In WAL mode every open connection holds a shared lock on the database file, whatever it does:
+// what it does is told by the locks in the -shm file. A writer holds the write lock, a
+// checkpoint the checkpoint lock, a reader one of the read locks.
+constexpr off_t kWalWriteLock = 120;
+constexpr off_t kWalCheckpointLock = 121;
+constexpr off_t kWalReadLocks = 123;
+constexpr off_t kWalReadLockCount = 5;
+
+std::string wal_lock_holder(const std::string &path) {
+    const int fd = open((path + "-shm").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    std::string text;
+    const struct flock write = probe(fd, kWalWriteLock, 1);
+    const struct flock checkpoint = probe(fd, kWalCheckpointLock, 1);
+    const struct flock read = probe(fd, kWalReadLocks, kWalReadLockCount);
+    if (write.l_type != F_UNLCK) text = holder(write) + " holds the WAL write lock: it is writing, reading goes on";
+    else if (checkpoint.l_type != F_UNLCK)
+        text = holder(checkpoint) + " holds the WAL checkpoint lock: it copies the WAL into the file, reading goes on";
+    else if (read.l_type != F_UNLCK) text = holder(read) + " holds a WAL read lock: it is reading, writing goes on";
+    close(fd);
+    return text;
+}
+
 }  // namespace
 
 std::string lock_holder(const std::string &path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return "";
+    if (in_wal_mode(fd)) {
+        close(fd);
+        return wal_lock_holder(path);
+    }
     std::string text;
     const struct flock shared = probe(fd, kSharedFirst, kSharedSize);
     const struct flock pending = probe(fd, kPendingByte, 1);

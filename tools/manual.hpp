@@ -9,6 +9,6 @@ class App;
 namespace liactl {
 
 void print_manpage(const CLI::App &app);
-void print_completion(const CLI::App &app);
+void print_completion(CLI::App &app);
 
 }  // namespace liactl

@@ -1,6 +1,7 @@
 // phonebook.cpp - liactl phonebook add, edit, share and delete: the requests a handset sends,
-// through the library's own functions, by position in the handset's list. The transfers
-// (export, import) are subcommands of phonebook too, in their own files.
+// through the library's own functions, by position in the handset's list (or by the entry's id,
+// looked up in that list). The transfers (export, import) are subcommands of phonebook too, in
+// their own files.
 #include <array>
 #include <memory>
 #include <optional>
@@ -8,6 +9,7 @@
 #include "command.hpp"
 #include "database.hpp"
 #include "entry.hpp"
+#include "records.hpp"
 #include "report.hpp"
 
 namespace liactl {
@@ -17,7 +19,8 @@ namespace {
 struct EntryOptions {
     std::string file;
     int handset = 1;
-    int position = 0;
+    int position = 0;                                               // 0: by --id
+    std::optional<int> id;                                          // --id
     std::array<std::optional<std::string>, kEntryTextCount> texts;  // by kEntryTexts
     std::string with;                                               // share: handset digits
 };
@@ -43,16 +46,69 @@ Request entry_request(const EntryOptions &o, bool add, const TextInput &input) {
     return request;
 }
 
-// Opens the handset's phonebook as a handset does before it edits, and checks the position.
-void open_at(const Database &db, const EntryOptions &o) {
+// What the library's position lookup gives for an entry the handset does not show.
+constexpr int kNotInList = 0xFFFF;
+
+// The entry an edit, share or delete acts on, as the lines name it.
+struct Target {
+    int position = 0;
+    int id = 0;
+    std::string name;  // as the handset shows it
+
+    // "Adam, Bert (id 4, position 1 on handset 3)"
+    std::string text(int handset) const {
+        return name + " (id " + std::to_string(id) + ", position " + std::to_string(position) + " on handset " +
+               std::to_string(handset) + ")";
+    }
+};
+
+// The entry's names, or its first number, as the handset's list shows them.
+std::string entry_name(const Record &record) {
+    const std::string last = record.text(IFDB_FIELD_LAST_NAME), first = record.text(IFDB_FIELD_FIRST_NAME);
+    std::string name = !last.empty() && !first.empty() ? last + ", " + first : last + first;
+    for (const std::uint8_t number : {IFDB_FIELD_HOME, IFDB_FIELD_OFFICE, IFDB_FIELD_MOBILE})
+        if (name.empty()) name = record.text(number);
+    return name.empty() ? "(empty)" : to_utf8(name);
+}
+
+// Opens the handset's phonebook as a handset does before it edits, and finds the entry by its
+// position or its id; reads it as the handset does, for its name.
+Target find_entry(const Database &db, const EntryOptions &o) {
+    Target target;
     std::uint8_t count = 0;
     {
         LibraryOutput output = db.quiet();
         ifdb_liaPBookOpen(o.handset, &count);
     }
-    if (o.position > count)
-        throw Failure("handset " + std::to_string(o.handset) + " has " + std::to_string(count) +
-                      (count == 1 ? " entry" : " entries") + "; there is no position " + std::to_string(o.position));
+    db.check();  // a count that failed is no count: a damaged file is said to be one, not empty
+    if (o.id) {
+        int position = kNotInList;
+        {
+            LibraryOutput output = db.quiet();
+            position = _ifdb_PositionIndexGet(o.handset, *o.id);
+        }
+        db.check();
+        if (position == kNotInList || position < 1)
+            throw Failure("handset " + std::to_string(o.handset) + " shows no entry with id " + std::to_string(*o.id));
+        target.position = position;
+        target.id = *o.id;
+    } else {
+        if (o.position > count)
+            throw Failure("handset " + std::to_string(o.handset) + " has " + std::to_string(count) +
+                          (count == 1 ? " entry" : " entries") + "; there is no position " +
+                          std::to_string(o.position));
+        target.position = o.position;
+        LibraryOutput output = db.quiet();
+        target.id = _ifdb_EntryIdGet(o.handset, o.position);
+    }
+    std::uint8_t record[IFDB_PBOOK_RECORD_MAX + 1] = {};
+    ListAccessParam param{};
+    param.u8_StartIndex = param.u8_EndIndex = static_cast<std::uint8_t>(target.position);
+    param.pu8_Data = record;
+    db.call("the entry could not be read", [&] { return ifdb_liaPBookEntryGet(o.handset, &param) == 1; });
+    const std::vector<Record> records = split_records(record, std::min<std::size_t>(param.u16_DataLen, sizeof record));
+    target.name = records.empty() ? "(empty)" : entry_name(records.front());
+    return target;
 }
 
 // The phonebook's ids are shared by all handsets: an add fails once every id is in use.
@@ -69,15 +125,13 @@ void need_free_id(const Database &db) {
 // The update a handset sends for the entry at a position: new field values, or field 47. An
 // update of texts that would leave the entry with no name and no number is undone, as an add
 // refuses such an entry.
-void update_at(const EntryOptions &o, Request &request, const std::string &what, const Globals &g,
+void update_at(const Database &db, int handset, const Target &target, Request &request, const std::string &what,
                bool texts = false) {
-    const Database db(o.file, {&schema::kPbook}, Database::Access::kWrite, g.trace);
     Transaction transaction(db, "BEGIN IMMEDIATE", "the entry could not be " + what);
-    open_at(db, o);
     ListAccessParam param{};
-    param.u8_Position = static_cast<std::uint8_t>(o.position);
+    param.u8_Position = static_cast<std::uint8_t>(target.position);
     param.pu8_Data = request.data();
-    db.call("the entry could not be " + what, [&] { return ifdb_liaPBookEntryUpdate(o.handset, &param) == 1; });
+    db.call("the entry could not be " + what, [&] { return ifdb_liaPBookEntryUpdate(handset, &param) == 1; });
     if (texts) {
         const std::optional<StoredEntry> entry = stored_entry(db, param.u8_EntryId);
         if (entry && !has_content(entry->texts))
@@ -103,25 +157,58 @@ int pbook_add(const EntryOptions &o, const Globals &g) {
 
 int pbook_edit(const EntryOptions &o, const Globals &g) {
     Request request = entry_request(o, false, g.text);
-    update_at(o, request, "changed", g, true);
-    say("liactl: changed position " + std::to_string(o.position) + " on handset " + std::to_string(o.handset));
+    const Database db(o.file, {&schema::kPbook}, Database::Access::kWrite, g.trace);
+    const Target target = find_entry(db, o);
+    update_at(db, o.handset, target, request, "changed", true);
+    say("liactl: changed " + target.text(o.handset));
     return 0;
 }
 
+// Whether the handset's list shows the entry.
+bool sees(const Database &db, int handset, int id) {
+    LibraryOutput output = db.quiet();
+    return _ifdb_PositionIndexGet(handset, id) != kNotInList;
+}
+
+// The handsets of `among` that show the entry, and those that do not.
+std::pair<std::string, std::string> showing(const Database &db, const std::string &among, int id) {
+    std::string seeing, others;
+    for (const char handset : among) (sees(db, handset - '0', id) ? seeing : others) += handset;
+    return {seeing, others};
+}
+
+// Shares with the handsets that do not show the entry yet; those that do are named, and with
+// none left nothing is written.
 int pbook_share(const EntryOptions &o, const Globals &g) {
+    const std::string others = share_argument("--with", o.with, o.handset);
+    const Database db(o.file, {&schema::kPbook}, Database::Access::kWrite, g.trace);
+    const Target target = find_entry(db, o);
+    const auto [seeing, fresh] = showing(db, others, target.id);
+    if (fresh.empty()) {
+        say("liactl: " + handsets_text(seeing) + (seeing.size() == 1 ? " shows " : " show ") + target.text(o.handset) +
+            " already; nothing was changed");
+        return 0;
+    }
     Request request;
-    request.field(IFDB_FIELD_SHARE_ONE, handsets_argument("--with", o.with));
-    update_at(o, request, "shared", g);
-    say("liactl: shared position " + std::to_string(o.position) + " of handset " + std::to_string(o.handset) +
-        " with handset" + (o.with.size() > 1 ? "s " : " ") + o.with);
+    request.field(IFDB_FIELD_SHARE_ONE, fresh);
+    update_at(db, o.handset, target, request, "shared");
+    say("liactl: shared " + target.text(o.handset) + " with " + handsets_text(fresh) +
+        (seeing.empty() ? "" : "; " + handsets_text(seeing) + " showed it already"));
     return 0;
 }
 
+// Deletes the entry from the handset's list; the handsets that still show it are named.
 int pbook_delete(const EntryOptions &o, const Globals &g) {
     const Database db(o.file, {&schema::kPbook}, Database::Access::kWrite, g.trace);
-    open_at(db, o);
-    db.call("the entry could not be deleted", [&] { return ifdb_liaPBookEntryDelete(o.handset, o.position) == 1; });
-    say("liactl: deleted position " + std::to_string(o.position) + " on handset " + std::to_string(o.handset));
+    const Target target = find_entry(db, o);
+    db.call("the entry could not be deleted",
+            [&] { return ifdb_liaPBookEntryDelete(o.handset, target.position) == 1; });
+    std::string all_others;
+    for (char handset = '1'; handset <= '8'; ++handset)
+        if (handset - '0' != o.handset) all_others += handset;
+    const std::string still = showing(db, all_others, target.id).first;
+    const std::string shows = still.size() == 1 ? " still shows it" : " still show it";
+    say("liactl: deleted " + target.text(o.handset) + (still.empty() ? "" : "; " + handsets_text(still) + shows));
     return 0;
 }
 
@@ -135,18 +222,27 @@ struct EntryCommand {
     std::shared_ptr<EntryOptions> options;
 };
 
-// FILE, the POSITION when the command acts on one, --handset; `action` runs when it is named.
+// FILE, the POSITION or --id when the command acts on one entry, --handset; `action` runs when
+// it is named.
 EntryCommand entry_command(CLI::App &phonebook, const char *name, const char *help, bool positioned, EntryAction action,
                            const Globals &globals, Run &run) {
     auto o = std::make_shared<EntryOptions>();
     auto *cmd = phonebook.add_subcommand(name, help);
     add_file_argument(*cmd, o->file);
-    if (positioned)
-        cmd->add_option("POSITION", o->position, "position in the handset's list")
-            ->required()
-            ->check(number_in(1, kPositionMax));
+    CLI::Option *position = nullptr;
+    if (positioned) {
+        position = cmd->add_option("POSITION", o->position, "position in the handset's list")
+                       ->check(number_in(1, kPositionMax));
+        cmd->add_option("--id", o->id, "the entry's id instead of its position")
+            ->check(number_in(1, LIA_PBOOK_MAX_ENTRY_ID))
+            ->excludes(position);
+    }
     add_handset_option(*cmd, o->handset);
-    cmd->callback([o, action, &globals, &run] { run = [o, action, &globals] { return action(*o, globals); }; });
+    cmd->callback([o, position, action, &globals, &run] {
+        if (position != nullptr && position->count() == 0 && !o->id)
+            throw CLI::ValidationError("POSITION", "give a position or --id");
+        run = [o, action, &globals] { return action(*o, globals); };
+    });
     return {cmd, o};
 }
 

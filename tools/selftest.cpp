@@ -8,7 +8,9 @@
 #include <optional>
 
 #include "command.hpp"
+#include "confirm.hpp"
 #include "database.hpp"
+#include "errors.hpp"
 #include "files.hpp"
 #include "report.hpp"
 
@@ -19,6 +21,7 @@ namespace {
 struct SelftestOptions {
     std::string file;
     bool in_place = false;
+    bool yes = false;  // --yes: --in-place without asking
 };
 
 // One verdict line of the script ("++++ label (line): value ++++" or "---- ... ----"), with
@@ -119,40 +122,59 @@ int largest_entry_id(const Database &db) {
     return static_cast<int>(id);
 }
 
-// Runs the script on `target` and returns what it printed; in place, the samples it added are
-// removed again.
-std::string run_script(const std::string &target, bool in_place, bool trace) {
-    const Database db(target, kAllTables, Database::Access::kWrite, trace);
+// What the script printed, and the first failure of a statement it met, said for a user ("" for
+// none): a check that fails because the disk is full says so.
+struct ScriptRun {
+    std::string printed;
+    std::string cause;
+};
+
+// Runs the script on the file, or on a copy of it in memory. In place it runs in one
+// transaction, which waits for another process's lock once, as every command does, and which
+// removes the samples the script added: it is stored when every statement of the script went
+// well, and rolled back (the file as it was) when one failed.
+ScriptRun run_script(const SelftestOptions &o, bool trace) {
+    const Database db(o.file, kAllTables, o.in_place ? Database::Access::kWrite : Database::Access::kCopy, trace);
+    Transaction transaction(db, "BEGIN IMMEDIATE", "the self-test could not begin");
     const int before = largest_entry_id(db);
     db.check();
-    std::string printed;
+    ScriptRun run;
     {
         LibraryOutput output = db.quiet();
         lia_TestDBStart();
-        printed = output.stop();
+        run.printed = output.stop();
     }
-    db.check();
-    if (in_place) {
-        // The samples are the entries with ids above those of before; they go again.
-        const std::string remove =
-            std::string("DELETE FROM ") + schema::kPbook.name + " WHERE ID > " + std::to_string(before);
-        db.exec(remove.c_str(), nullptr, nullptr, "the self-test's samples could not be removed");
+    const std::vector<std::string> errors = error_lines(run.printed);
+    if (!errors.empty()) run.cause = explain_message(o.file, errors.front(), false);
+    if (!o.in_place || !errors.empty()) {
+        transaction.rollback("the self-test could not be undone");
+        return run;
     }
-    return printed;
+    // The samples are the entries with ids above those of before; they go again.
+    const std::string remove =
+        std::string("DELETE FROM ") + schema::kPbook.name + " WHERE ID > " + std::to_string(before);
+    db.exec(remove.c_str(), nullptr, nullptr, "the self-test's samples could not be removed");
+    transaction.commit("the self-test's changes could not be stored");
+    return run;
 }
 
 int selftest(const SelftestOptions &o, const Globals &g) {
-    std::optional<ScratchDir> scratch;
-    std::string target = o.file;
-    if (!o.in_place) {
-        const Database original(o.file, kAllTables, Database::Access::kRead, g.trace);  // must be a management database
-        scratch.emplace();
-        target = scratch->file("mgnt.db");
-        copy_file(o.file, target);
-        // An unfinished transaction travels with its journal, as SQLite needs it.
-        if (exists(o.file + "-journal")) copy_file(o.file + "-journal", scratch->file("mgnt.db-journal"));
+    if (o.in_place) {
+        try {
+            const Database file(o.file, kAllTables, Database::Access::kWrite, g.trace);  // asked of a usable file only
+        } catch (const Failure &e) {
+            throw Failure(std::string(e.what()) + "; nothing was changed", e.code());
+        }
+        confirm("the self-test on " + o.file + " itself empties the phonebooks of handsets 1 and 2", o.yes);
     }
-    const std::string printed = run_script(target, o.in_place, g.trace);
+    ScriptRun run;
+    try {
+        run = run_script(o, g.trace);
+    } catch (const Failure &e) {
+        if (!o.in_place) throw;
+        throw Failure(std::string(e.what()) + "; nothing was changed", e.code());
+    }
+    const std::string &printed = run.printed;
     if (printed.find("++++ ") == std::string::npos && printed.find("---- ") == std::string::npos)
         throw Failure("the self-test printed no verdict; it runs once per process and on a database with a phonebook");
     int passed = 0, designed = 0, failed = 0;
@@ -170,10 +192,11 @@ int selftest(const SelftestOptions &o, const Globals &g) {
         }
     }
     say("liactl: self-test " +
-        std::string(o.in_place ? "on " + o.file + " (samples removed)" : "on a copy of " + o.file) + ": " +
+        std::string(o.in_place ? "on " + o.file + (run.cause.empty() ? " (samples removed)" : "") : "on a copy of " + o.file) + ": " +
         std::to_string(passed + designed + failed) + " checks, " + std::to_string(passed) + " passed, " +
-        std::to_string(designed) + " failed by design, " + std::to_string(failed) + " failed");
-    return failed == 0 ? 0 : 1;
+        std::to_string(designed) + " failed by design, " + std::to_string(failed) + " failed" +
+        (run.cause.empty() ? "" : "; its statements failed: " + run.cause + (o.in_place ? "; nothing was changed" : "")));
+    return failed == 0 && run.cause.empty() ? 0 : 1;
 }
 
 }  // namespace
@@ -182,11 +205,14 @@ void add_selftest_command(CLI::App &parent, const Globals &globals, Run &run) {
     auto o = std::make_shared<SelftestOptions>();
     auto *cmd = parent.add_subcommand("selftest", "run the library's phonebook self-test on a copy");
     add_file_argument(*cmd, o->file);
-    cmd->add_flag("--in-place", o->in_place, "run on the file itself, not on a copy");
+    auto *in_place = cmd->add_flag("--in-place", o->in_place, "run on the file itself, not on a copy");
+    cmd->add_flag("--yes", o->yes, "with --in-place: run without asking")->needs(in_place);
     cmd->footer(
         "The test empties the phonebooks of handsets 1 and 2 and adds sample entries. On\n"
         "a copy the file stays as it was; --in-place runs on the file itself and removes\n"
-        "the samples afterwards (the entries it deleted stay deleted).\n"
+        "the samples afterwards (the entries it deleted stay deleted), in one\n"
+        "transaction: when a statement fails (a full disk) the file stays as it was;\n"
+        "it asks first on a terminal, and without one it needs --yes.\n"
         "Some of its checks fail on any database, by the script's own making: the\n"
         "packing check that expects every sample's last name to have 6 bytes (it fails\n"
         "for the other samples), and the count of handset 2 after an entry was added\n"

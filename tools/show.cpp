@@ -11,6 +11,7 @@
 
 #include "command.hpp"
 #include "database.hpp"
+#include "errors.hpp"
 #include "files.hpp"
 #include "lists.hpp"
 #include "report.hpp"
@@ -83,6 +84,12 @@ Outcome read_list(const Database &db, const ListDef &def, const ShowOptions &o) 
         const std::string why = last_error_line(printed);
         throw Failure(std::string("the ") + def.title + " read failed" + (why.empty() ? "" : ": " + why));
     }
+    // A read that went well may still have failed statements of its own: a caller list looks up
+    // each caller's name in the phonebook, and a lookup that fails leaves the name blank. Such a
+    // read is no true read; the marking refused above is the only error a read may leave.
+    for (const std::string &line : error_lines(printed))
+        if (!(unmarked && line == sqlite3_errstr(SQLITE_READONLY)))
+            throw Failure(std::string("the ") + def.title + " read failed: " + explain_message(db.path(), line));
     if (read.bytes < 0 || static_cast<std::size_t>(read.bytes) > buffer.size())
         throw Failure(std::string("the ") + def.title + " read reported " + std::to_string(read.bytes) + " bytes");
     out.records = split_records(buffer.data(), static_cast<std::size_t>(read.bytes));
@@ -222,7 +229,7 @@ void add_show_command(CLI::App &parent, const Globals &globals, Run &run) {
     add_file_argument(*cmd, o->file);
     cmd->add_option("LIST", o->list, "the list to read (see below)")
         ->required()
-        ->check(CLI::IsMember(list_choices()).description(""));
+        ->check(one_of(list_choices(), false));
     add_handset_option(*cmd, o->handset);
     cmd->add_option("--from", o->from, "first position of the window")
         ->check(number_in(1, 65535))
@@ -235,7 +242,7 @@ void add_show_command(CLI::App &parent, const Globals &globals, Run &run) {
     cmd->add_flag("--raw", o->raw, "add the bytes of every record in hex; stored names as they are");
     cmd->add_flag("--screen", o->screen, "draw the window as a handset's display")->excludes(json);
     cmd->add_flag("--mark-read", o->mark_read, "leave the shown calls marked as read (writes the file)");
-    cmd->add_option("--pictures", o->pictures, "picture folder (else DECTLIA_PIC_STORAGE)");
+    cmd->add_option("--pictures", o->pictures, "picture folder (else DECTLIA_PIC_STORAGE)")->type_name("DIR");
     cmd->footer(lists_footer() +
                 "\nA caller-list read marks its calls as read; show undoes that unless --mark-read\n"
                 "is given. Calls of type 5 (a further missed-call type) have no list of their\n"

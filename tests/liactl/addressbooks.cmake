@@ -92,7 +92,7 @@ says(0 "line 2: Kurz: would be added, without Pager: the fax or pager number 019
 # a country code are taken out, then the rest must be dial characters.
 foreach(case
     "0|liactl: added the entry on handset 1 at position 1 of 1\n|pb;add;${db};--last;Trunk;--home;+49 (0)160 123;--mobile;0160-123-456"
-    "0|liactl: changed position 1 on handset 1\n|pb;edit;${db};1;--office;+49 160 123"
+    "0|liactl: changed Trunk (id 1, position 1 on handset 1)\n|pb;edit;${db};1;--office;+49 160 123"
     "2|liactl: --home 12+34: a number holds only 0-9 * # and a leading +\n|pb;add;${db};--last;X;--home;12+34"
     "2|liactl: --office 030 12 ext 5: a number holds only 0-9 * # and a leading +\n|pb;edit;${db};1;--office;030 12 ext 5"
     "0|liactl: stored a new missed call, number +49160123, at 2024-03-16 08:00:00\n|calls;add;${db};--number;+49 (0)160 123;--at;2024-03-16 08:00"
@@ -110,7 +110,7 @@ expect_text("\"last_name\": \"Trunk\",\n *\"first_name\": \"\",\n *\"home\": \"\
 liactl(0 show "${db}" missed --json)
 expect_text("\"number\": \"\\+49160123\"" "${OUT}")
 liactl(0 pb delete "${db}" 1)
-liactl(0 calls delete "${db}" all --all)
+liactl(0 calls delete "${db}" all --all --yes)
 
 # An entry has a name or a number: what add stores, export writes and import reads back; an
 # edit may not empty it.
@@ -187,7 +187,7 @@ says(2 "liactl: --last: not valid UTF-8 (byte 2 is 0xed); give UTF-8, or --latin
      pb add "${db}" --handset 6 --last "A${surrogate}")
 says(0 "liactl: added the entry on handset 6 at position 1 of 1\n"
      pb add "${db}" --handset 6 --last "ÿ" --first "${max_add}" --mobile "${max_mobile}")
-says(0 "liactl: changed position 1 on handset 6\n" pb edit "${db}" 1 --handset 6 --first "${max_edit}")
+says(0 "liactl: changed ÿ, xxxxxxxxxxxxxxxxx… (id 4, position 1 on handset 6)\n" pb edit "${db}" 1 --handset 6 --first "${max_edit}")
 says(2 "liactl: --last: 30 characters; at most 29 are stored\n" pb add "${db}" --handset 6 --last "${max_add}x")
 says(2 "liactl: --mobile: 50 characters; at most 49 are stored\n" pb add "${db}" --handset 6 --mobile "${max_mobile}1")
 liactl(0 pb export "${db}" --handset 6 --format csv)
@@ -218,7 +218,7 @@ if(NOT rc EQUAL 0)
 endif()
 file(WRITE "${dir}/refuse.csv" "Last name,Mobile\nFirst,1\nRefused,2\nThird,3\n")
 liactl(1 pb import "${dir}/refuse.db" "${dir}/refuse.csv")
-expect_text("^liactl: line 3: Refused: the library did not add it: refused by the management side\n$" "${ERR}")
+expect_text("^liactl: line 3: Refused: the library did not add it: refused by the management side; nothing was stored\n$" "${ERR}")
 liactl(0 show "${dir}/refuse.db" phonebook)
 expect_text("^Phonebook, handset 1: no entries\n$" "${OUT}")
 

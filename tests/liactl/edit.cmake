@@ -25,7 +25,7 @@ expect_text("\"rows\": 1,.*\"date\": \"2024-03-15T10:00:00\\+00:00\"" "${OUT}")
 liactl(0 calls add "${db}" --type door --number f40 --device "Hoftür" --at @1710600000)
 liactl(0 show "${db}" door)
 expect_text("1  16.03.24 14:40  new     door  Hoftür " "${OUT}")
-liactl(0 calls delete "${db}" all --all)
+liactl(0 calls delete "${db}" all --all --yes)
 liactl(0 show "${db}" all)
 expect_text("^All calls, handset 1: no entries\n$" "${OUT}")
 
@@ -35,25 +35,95 @@ liactl(0 calls add "${db}" --number 2106 --at "2106-02-07 06:28:15")
 expect_text("at 2106-02-07 06:28:15" "${OUT}")
 liactl(0 show "${db}" all)
 expect_text("1  07.02.06 06:28  new  [^\n]* 2106 [^\n]*\n2  01.01.70 00:00  new  [^\n]* 70 " "${OUT}")
-liactl(0 calls delete "${db}" all --all)
+liactl(0 calls delete "${db}" all --all --yes)
+
+# says(RC LINE args...): standard output is LINE, byte for byte.
+function(says rc line)
+  liactl(${rc} ${ARGN})
+  if(NOT "${OUT}" STREQUAL "${line}\n")
+    message(FATAL_ERROR "liactl ${ARGN}:\n--- expected\n${line}\n--- got\n${OUT}${ERR}")
+  endif()
+endfunction()
 
 # Handset 3 adds an entry (UTF-8 in, Latin-9 stored, UTF-8 out), edits a shared one, shares its
-# own with handset 2 and deletes it again; handset 2 keeps its share.
+# own with handset 2 and deletes it again; handset 2 keeps its share. Each line names the entry
+# it changed, as the handset showed it before.
 liactl(0 pb add "${db}" --handset 3 --last "Özil" --first Mesut --mobile 0170)
 expect_text("added the entry on handset 3 at position 2 of 2" "${OUT}")
-liactl(0 pb edit "${db}" 1 --handset 3 --first Bertram)
+says(0 "liactl: changed Adam, Bert (id 4, position 1 on handset 3)" pb edit "${db}" 1 --handset 3 --first Bertram)
 liactl(0 show "${db}" phonebook --handset 1)
 expect_text("1  A    Adam  +Bertram +040111" "${OUT}")
-liactl(0 pb share "${db}" 2 --handset 3 --with 2)
+says(0 "liactl: shared Özil, Mesut (id 6, position 2 on handset 3) with handset 2"
+     pb share "${db}" 2 --handset 3 --with 2)
 liactl(0 show "${db}" phonebook --handset 2 --json)
 expect_text("\"last_name\": \"Özil\"" "${OUT}")
-liactl(0 pb delete "${db}" 2 --handset 3)
+says(0 "liactl: deleted Özil, Mesut (id 6, position 2 on handset 3); handset 2 still shows it"
+     pb delete "${db}" 2 --handset 3)
 liactl(0 show "${db}" phonebook --handset 3)
 if("${OUT}" MATCHES "Özil")
   message(FATAL_ERROR "handset 3 still sees the entry it deleted:\n${OUT}")
 endif()
 liactl(0 show "${db}" phonebook --handset 2)
 expect_text("Özil" "${OUT}")
+
+# A share names the handsets it added, each once; those that show the entry already are said
+# so, and with none left nothing is written.
+says(0 "liactl: handset 3 shows Adam, Bertram (id 4, position 1 on handset 1) already; nothing was changed"
+     pb share "${db}" 1 --with 33)
+says(0 "liactl: shared Adam, Bertram (id 4, position 1 on handset 1) with handsets 2 and 5; handset 3 showed it already"
+     pb share "${db}" 1 --with 5323)
+liactl(0 show "${db}" phonebook --handset 5)
+expect_text("\n1  A    Adam " "${OUT}")
+
+# By id instead of position: the entry is looked up in the handset's own list.
+says(0 "liactl: changed Adam, Bertram (id 4, position 1 on handset 2)" pb edit "${db}" --id 4 --handset 2 --home 040222)
+says(0 "liactl: handset 1 shows Adam, Bertram (id 4, position 1 on handset 5) already; nothing was changed"
+     pb share "${db}" --id 4 --handset 5 --with 1)
+says(0 "liactl: deleted Adam, Bertram (id 4, position 1 on handset 5); handsets 1, 2 and 3 still show it"
+     pb delete "${db}" --id 4 --handset 5)
+liactl(0 show "${db}" phonebook --handset 5)
+expect_text("^Phonebook, handset 5: no entries\n$" "${OUT}")
+
+# A whole caller list, or the self-test on the file itself, goes only when asked for: --yes, or
+# y typed on a terminal; without a terminal and without --yes it is refused at once.
+make_fixture("${dir}/ask.db")
+liactl(2 calls delete ask.db all --all)
+set(refused "liactl: this deletes all 6 calls of ask.db; give --yes to go on (there is no terminal to ask)\n")
+if(NOT "${ERR}" STREQUAL "${refused}")
+  message(FATAL_ERROR "--all without --yes and without a terminal:\n--- expected\n${refused}--- got\n${ERR}")
+endif()
+liactl(2 selftest ask.db --in-place)
+set(refused "liactl: the self-test on ask.db itself empties the phonebooks of handsets 1 and 2; give --yes to go on (there is no terminal to ask)\n")
+if(NOT "${ERR}" STREQUAL "${refused}")
+  message(FATAL_ERROR "--in-place without --yes and without a terminal:\n--- expected\n${refused}--- got\n${ERR}")
+endif()
+liactl(0 show ask.db all)
+expect_text("^All calls, handset 1: 1-6 of 6\n" "${OUT}")
+# on_terminal(ANSWER RC SAID args...): liactl on a terminal of its own, ANSWER typed; what the
+# terminal shows after the echo of the answer is SAID.
+find_program(SCRIPT script)
+if(NOT SCRIPT)
+  message(FATAL_ERROR "the script command (util-linux) is needed for this test")
+endif()
+function(on_terminal answer expect_rc said)
+  string(JOIN " " command ${LIACTL} ${ARGN})
+  execute_process(COMMAND sh -c "printf '%s\\n' '${answer}' | '${SCRIPT}' -qec '${command}' /dev/null"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out WORKING_DIRECTORY "${dir}")
+  string(REPLACE "\r" "" out "${out}")
+  string(REGEX REPLACE "^${answer}\n" "" out "${out}")
+  if(NOT rc EQUAL expect_rc OR NOT "${out}" STREQUAL "${said}")
+    message(FATAL_ERROR "liactl ${ARGN} answered ${answer}: exit ${rc}\n--- expected\n${said}--- got\n${out}")
+  endif()
+endfunction()
+on_terminal(n 1 "liactl: this deletes all 6 calls of ask.db; go on? [y/N] liactl: nothing was changed\n"
+            calls delete ask.db all --all)
+liactl(0 show ask.db all)
+expect_text("^All calls, handset 1: 1-6 of 6\n" "${OUT}")
+on_terminal(y 0 "liactl: this deletes all 6 calls of ask.db; go on? [y/N] liactl: deleted all 6 calls\n"
+            calls delete ask.db all --all)
+liactl(0 show ask.db all)
+expect_text("^All calls, handset 1: no entries\n$" "${OUT}")
+says(0 "liactl: there are no calls; nothing was changed" calls delete ask.db all --all)
 
 # DECT devices: the new one is handset 4's own entry; a rename shows on every handset.
 liactl(0 dev add "${db}" 4 --ipei 0123456788 --type 2 --name "Flur")
@@ -101,7 +171,7 @@ expect_text("---- _ifdb_liaDataPack [^\n]*  \\(fails by design: expects a last n
 
 # In place it works on the file itself and removes the samples it added.
 liactl(0 pb add "${fresh}" --handset 3 --last Keep)
-liactl(0 selftest "${fresh}" --in-place)
+liactl(0 selftest "${fresh}" --in-place --yes)
 expect_text("self-test on [^\n]*fresh.db \\(samples removed\\): [0-9]+ checks" "${OUT}")
 liactl(0 show "${fresh}" phonebook)
 expect_text("^Phonebook, handset 1: no entries\n$" "${OUT}")

@@ -14,6 +14,14 @@ function(fails rc regex)
   endif()
 endfunction()
 
+# exact(RC LINE args...): the one line on standard error is "liactl: LINE", byte for byte.
+function(exact rc line)
+  liactl(${rc} ${ARGN})
+  if(NOT "${ERR}" STREQUAL "liactl: ${line}\n" OR NOT "${OUT}" STREQUAL "")
+    message(FATAL_ERROR "liactl ${ARGN}:\n--- expected on standard error\nliactl: ${line}\n--- got\n${ERR}${OUT}")
+  endif()
+endfunction()
+
 fails(1 "[^ ]*missing.db: no such file" show "${dir}/missing.db" missed)
 fails(1 "[^ ]*empty.db is not a management database: it has no table tbl_pbook" show "${dir}/empty.db" phonebook)
 fails(1 "[^ ]*text.db is damaged: file is not a database \\(liactl check tells more\\)" show "${dir}/text.db" all)
@@ -31,13 +39,35 @@ foreach(at "@4294967296" "@-1" "2106-02-07 06:28:16" "1969-12-31 23:59:59" "2200
   fails(2 "--at ${at}: a call time lies from 1970-01-01 00:00:00 to 2106-02-07 06:28:15 UTC"
         calls add "${db}" --number 1 --at "${at}")
 endforeach()
+# A date or time that does not exist is refused, not moved on to the next one that does.
+foreach(at "2024-02-30 10:00" "2023-02-29 10:00" "2024-04-31 00:00")
+  exact(2 "--at ${at}: there is no such day" calls add "${db}" --number 1 --at "${at}")
+endforeach()
+exact(2 "--at 2024-03-01 10:00:60: there is no such time of day in local time"
+      calls add "${db}" --number 1 --at "2024-03-01 10:00:60")
+set(ENV{TZ} "CET-1CEST,M3.5.0,M10.5.0/3")  # the clocks skip 02:00 to 03:00 on 31 March 2024
+exact(2 "--at 2024-03-31 02:30: there is no such time of day in local time"
+      calls add "${db}" --number 1 --at "2024-03-31 02:30")
+set(ENV{TZ} UTC)
+exact(2 "--number: must not be empty" calls add "${db}" --number <empty>)
+exact(2 "--number: must not be empty" calls add "${db}" --type door --number <empty>)
 fails(2 "--with 9: give the handsets as digits 1 to 8" pb share "${db}" 1 --with 9)
+exact(2 "--with 11: handset 1 holds the entry itself; name the other handsets to share it with"
+      pb share "${db}" 1 --with 11)
+exact(2 "--share-with 2: handset 2 holds the entry itself; name the other handsets to share it with"
+      pb import "${db}" "${LIACTL_TESTS}/contacts/google.csv" --handset 2 --share-with 2)
 fails(1 "handset 2 has 2 entries; there is no position 3" pb delete "${db}" 3 --handset 2)
+exact(1 "handset 2 shows no entry with id 3" pb delete "${db}" --id 3 --handset 2)
+exact(2 "POSITION: give a position or --id (see liactl phonebook delete --help)" pb delete "${db}")
+exact(2 "POSITION excludes --id (see liactl phonebook share --help)" pb share "${db}" 1 --id 1 --with 2)
+exact(2 "--id: out of range 1 to 200: 201 (see liactl phonebook edit --help)" pb edit "${db}" --id 201 --last X)
 fails(2 "give at least one of --last" pb add "${db}")
 fails(2 "--ipei 12: give the IPEI as ten hexadecimal digits" dev add "${db}" 4 --ipei 12)
 fails(1 "DECT device 1 exists already" dev add "${db}" 1 --ipei 0123456789)
 fails(1 "there is no DECT device 9" dev rename "${db}" 9 X)
 fails(1 "[^ ]*mgnt.db already exists; not overwriting it" init "${db}")
+exact(1 "cannot create ${dir}/nofolder/new.db: there is no folder ${dir}/nofolder" init "${dir}/nofolder/new.db")
+exact(1 "cannot create ${dir}/text.db/new.db: ${dir}/text.db is no folder" init "${dir}/text.db/new.db")
 fails(1 "[^ ]*missing.db: no such file" selftest "${dir}/missing.db")
 
 # Input that would be stored mangled is refused: one line naming the argument and the rule,
@@ -51,7 +81,15 @@ fails(2 "NAME: not valid UTF-8 \\(byte 2 is 0xfc\\)" dev rename "${db}" 1 "K${la
 fails(2 "the entry would have no name and no number" pb add "${db}" --last <empty>)
 fails(2 "--last: a handset cannot show 李, 小, 龍 \\(not in Latin-9\\); --lossy stores the rest" pb add "${db}" --last "李小龍")
 fails(2 "--first: a handset cannot show 😀 \\(not in Latin-9\\)" pb add "${db}" --last Zoë --first "😀")
-fails(2 "--last: a handset cannot show ½ \\(not in Latin-9\\)" pb add "${db}" --last "½")
+# The eight characters of Latin-1 that Latin-9 replaced: each is refused, and the help names them.
+set(replaced "¤ ¦ ¨ ´ ¸ ¼ ½ ¾")
+string(REPLACE " " ";" replaced_list "${replaced}")
+foreach(c IN LISTS replaced_list)
+  exact(2 "--last: a handset cannot show ${c} (not in Latin-9); --lossy stores the rest" pb add "${db}" --last "${c}")
+endforeach()
+liactl(0 help pb add)
+string(REGEX REPLACE "[ \n]+" " " help "${OUT}")
+expect_text("also the eight of Latin-1 that Latin-9 replaced: ${replaced}\\) is refused" "${help}")
 fails(2 "--last: nothing is left without 😀" pb add "${db}" --last "😀" --lossy)
 fails(2 "NAME: must not be empty" dev rename "${db}" 1 <empty>)
 fails(2 "--last: 5000 characters; at most 29 are stored" pb add "${db}" --last "${long_name}")
@@ -102,11 +140,24 @@ liactl(0 help phonebook add)
 expect_text("^add an entry on a handset\nUsage: liactl phonebook add \\[OPTIONS\\] FILE" "${OUT}")
 expect_text("at most 29 characters" "${OUT}")
 
-# --help of every command says how to use it and exits 0.
+# --help of every command says how to use it and exits 0, and ends with the same footer: where
+# the global options stand, and the exit codes.
+liactl(0 --help)
+string(FIND "${OUT}" "Global options (--trace, --color, --latin1, --lossy) may stand" at)
+string(SUBSTRING "${OUT}" ${at} -1 footer)
+expect_text("^Global options [^\n]*\n[^\n]*\n[^\n]*\n\nExit status:\n  0  done .*no terminal to ask on\n$" "${footer}")
+string(LENGTH "${footer}" footer_length)
 foreach(command "" init check show calls "calls add" "calls delete" pb "pb add" "pb edit" "pb share" "pb delete"
-                "pb export" "pb import" dev "dev add" "dev rename" "dev remove" selftest demo help)
+                "pb export" "pb import" dev "dev add" "dev rename" "dev remove" selftest backup restore demo
+                help)
   separate_arguments(words UNIX_COMMAND "${command}")
   liactl(0 ${words} --help)
   expect_text("Usage: liactl" "${OUT}")
+  string(LENGTH "${OUT}" length)
+  math(EXPR from "${length} - ${footer_length}")
+  string(SUBSTRING "${OUT}" ${from} -1 ending)
+  if(from LESS 0 OR NOT "${ending}" STREQUAL "${footer}")
+    message(FATAL_ERROR "liactl ${command} --help does not end with the common footer:\n${OUT}")
+  endif()
 endforeach()
 done()

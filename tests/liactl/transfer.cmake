@@ -137,6 +137,14 @@ expect_text("left out: not UTF-8 \\(--latin1 reads a Latin-1 file\\)" "${OUT}")
 liactl(0 pb import "${dir}/d.db" "${dir}/latin1.csv" --handset 7 --latin1)
 expect_text("^line 2: Müller: added\n" "${OUT}")
 
+# --json reports for scripts once the import is stored: the texts as read, escaped as JSON
+# wants them (a quote, a backslash, a tab), what was stored and why the rest was left out.
+file(WRITE "${dir}/json.csv" "Last name,First name,Mobile\n\"Say \"\"hi\"\" \\ now\",Eva,0160\n\"Tab\tbed\",Hans,0171\n")
+liactl(1 pb import "${dir}/d.db" json.csv --handset 8 --share-with 78 --json)
+expect_output(import.json)
+liactl(0 show "${dir}/d.db" phonebook --handset 7 --json)
+expect_text("\"last_name\": \"Say \\\\\"hi\\\\\" \\\\\\\\ now\"" "${OUT}")
+
 # Files that are no contacts at all, and bad arguments.
 file(WRITE "${dir}/notes.csv" "just,some,words\n1,2,3\n")
 liactl(1 pb import "${dir}/d.db" "${dir}/notes.csv")
