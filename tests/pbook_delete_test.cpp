@@ -419,9 +419,9 @@ TEST_F(PBookDeleteTest, CollectingVisitorsStayWithinTheirLists) {
     put(300, "Zorn", "12");
     std::uint16_t words[LIA_PBOOK_LIST_MAX + 1] = {};
     words[LIA_PBOOK_LIST_MAX] = 0xBEEF;
-    pbook::g_state.u16_RowCounter = 0;
+    start_row_counter();
     EXPECT_EQ(_ifdb_liaSQLCommandExec("SELECT * FROM tbl_pbook ORDER BY ID DESC", _ifdb_CallbackPbookDelete, words), 1);
-    EXPECT_EQ(pbook::g_state.u16_RowCounter, 151);
+    EXPECT_EQ(pbook::state().u16_RowCounter, 151);
     EXPECT_EQ(words[0], 1);  // id 300 does not fit a byte: 0, shared
     EXPECT_EQ(words[1], 150 << 8);
     EXPECT_EQ(words[LIA_PBOOK_LIST_MAX - 1], 52 << 8);
@@ -429,7 +429,7 @@ TEST_F(PBookDeleteTest, CollectingVisitorsStayWithinTheirLists) {
 
     std::uint8_t ids[LIA_PBOOK_LIST_MAX + 1] = {};
     ids[LIA_PBOOK_LIST_MAX] = 0xEE;
-    pbook::g_state.u16_RowCounter = 0;
+    start_row_counter();
     EXPECT_EQ(_ifdb_liaSQLCommandExec("SELECT ID FROM tbl_pbook ORDER BY ID DESC", _ifdb_CallbackFuncEntryIdsGet, ids),
               1);
     EXPECT_EQ(ids[0], 0);

@@ -141,7 +141,7 @@ TEST_F(PBookEditTest, AddReportsThePlaceThePositionWalkFinds) {
         ASSERT_EQ(p.u8_Result, 1);
         EXPECT_EQ(p.u8_EntryId, 10);
         EXPECT_EQ(p.u8_EntryNum, 8);
-        const int row_counter = pbook::g_state.u16_RowCounter;
+        const int row_counter = pbook::state().u16_RowCounter;
         EXPECT_EQ(p.u8_Position, _ifdb_PositionIndexGet(1, 10));
         EXPECT_EQ(row_counter, p.u8_Position);
     }

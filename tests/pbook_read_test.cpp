@@ -16,26 +16,45 @@ namespace {
 
 constexpr std::size_t kBuffer = 2048;
 
+// The walk's read and its record, the argument of its row visitor.
+struct Walk {
+    pbook::Read read;
+    ListAccessParam *param;
+};
+
+// Every row through the body of the exported row visitor _ifdb_CallbackPBookEntryGet, with the
+// read the walk prepared.
+int walk_visitor(void *arg, int n_columns, char **values, char **names) {
+    auto *walk = static_cast<Walk *>(arg);
+    return pbook::walk_row(walk->read, *walk->param, n_columns, values, names);
+}
+
 // The read as a literal walk: count, view preparation, every row through the visitor.
 int walk_read(int handset, ListAccessParam &param) {
-    LiaCashView *view = pbook::view_of(handset);
-    pst_CurCashView = view;
+    pbook::Call call;
+    const LiaCashView *view = call.serve(handset);
     const sql::Result<int> counted = pbook::entry_count(handset);
     const int count = counted.value;
     param.u8_EntryNum = static_cast<uint8_t>(count);
-    if (count == 0) return sql::one_or_zero(counted.outcome);
+    if (count == 0) {
+        call.publish();
+        return sql::one_or_zero(counted.outcome);
+    }
     param.u16_DataLen = 0;
-    pbook::view_prepare(*view, param);
-    pbook::g_state.u16_RowCounter = 0;
+    Walk walk{pbook::Read{*view, call.last_letter}, &param};
+    pbook::prepare(walk.read, param);
     const std::string text = std::string("SELECT * FROM tbl_pbook WHERE ID IN ") +
                              _ifdb_liaPBookFromHSCreate(handset, "ID") + " " DECTLIA_PBOOK_ORDER_BY;
-    const int result = _ifdb_liaSQLCommandExec(text.c_str(), _ifdb_CallbackPBookEntryGet, &param);
+    const int result = _ifdb_liaSQLCommandExec(text.c_str(), walk_visitor, &walk);
     param.u8_Result = static_cast<uint8_t>(result);
     _ifdb_SqlCallbackRetValueReset();
-    const int rows = pbook::g_state.u16_RowCounter;
+    const int rows = walk.read.rows;
     const int packed = rows >= param.u8_StartIndex ? rows - param.u8_StartIndex + 1 : 0;
-    pbook::view_complete(*view, param, result == 1, packed);
+    pbook::complete(walk.read, param, result == 1, packed);
     param.u8_EntryNum = static_cast<uint8_t>(packed);
+    param.u16_DataLen = walk.read.length;
+    call.keep(walk.read);
+    call.publish();
     return result;
 }
 
@@ -78,11 +97,9 @@ struct Seen {
 std::string raw(const void *p, std::size_t n) { return std::string(static_cast<const char *>(p), n); }
 
 std::string state_bytes() {
-    const pbook::State &st = pbook::g_state;
+    const pbook::State &st = pbook::state();
     return raw(&st.u16_RowCounter, sizeof st.u16_RowCounter) + raw(st.sz_LastLetter.data(), 2) +
-           raw(&st.u8_AccRightLen, 1) + raw(st.sz_PBookFromHS.data(), st.sz_PBookFromHS.size()) +
-           std::to_string(st.plan.active) + std::to_string(static_cast<int>(st.plan.update)) +
-           std::to_string(st.plan.fill_empty) + std::to_string(st.plan.slots_written);
+           raw(&st.u8_AccRightLen, 1) + raw(st.sz_PBookFromHS.data(), st.sz_PBookFromHS.size());
 }
 
 // The phonebook fixture starts every test with empty views and a fresh phonebook state.
@@ -141,12 +158,12 @@ protected:
                      std::to_string(end) + (letter != '\0' ? std::string(", letter ") + letter : std::string()));
         LiaCashView views[8];
         std::memcpy(views, st_liaCashView, sizeof views);
-        const pbook::State state = pbook::g_state;
+        const pbook::State state = pbook::state();
         LiaCashView *current = pst_CurCashView;
 
         const Seen walked = observe(true, handset, start, end, letter);
         std::memcpy(st_liaCashView, views, sizeof views);
-        pbook::g_state = state;
+        pbook::restore(state);
         pst_CurCashView = current;
         const Seen read = observe(false, handset, start, end, letter);
         EXPECT_EQ(read.result, walked.result);
@@ -224,9 +241,11 @@ TEST_F(PBookReadTest, ListsWithoutEntriesAndFailuresAgreeWithTheWalk) {
     // A handset without entries, on a view that a read would otherwise change: in prepend mode
     // with an empty view (the preparation would clear the letter memory and switch to append).
     st_liaCashView[2] = LiaCashView{0, 0, {4, 4, 4, 4, 4, 4, 4}, 1, CASH_VIEW_PREPEND};
-    pbook::g_state.sz_LastLetter[0] = 'Q';
+    pbook::State letter_q = pbook::state();
+    letter_q.sz_LastLetter[0] = 'Q';
+    pbook::restore(letter_q);
     for (const int start : {1, 5, 255}) expect_same_read(3, start, start + 6);
-    EXPECT_EQ(pbook::g_state.sz_LastLetter[0], 'Q');
+    EXPECT_EQ(pbook::state().sz_LastLetter[0], 'Q');
     EXPECT_EQ(st_liaCashView[2].u8_Mode, CASH_VIEW_PREPEND);
 
     // The host's walk-done byte left standing changes how failures count; both agree on it.

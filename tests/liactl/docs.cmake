@@ -41,7 +41,9 @@ endfunction()
 # Commands, their options and the global ones after them, the values of options and arguments
 # with choices, help topics, and the positions of the list, read from the database; an option's
 # value is never taken for an argument.
-file(WRITE "${dir}/liactl" "#!/bin/sh\nexec ${LIACTL} \"$@\"\n")
+# (LIACTL is a list in a cross build: the emulator, then the program.)
+string(REPLACE ";" " " liactl_line "${LIACTL}")
+file(WRITE "${dir}/liactl" "#!/bin/sh\nexec ${liactl_line} \"$@\"\n")
 file(CHMOD "${dir}/liactl" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 set(db "${dir}/mgnt.db")
 make_fixture("${db}")
