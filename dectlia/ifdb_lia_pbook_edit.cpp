@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -73,10 +74,14 @@ void held_ids(std::span<char> out) {
     if (!out.empty()) out[at] = '\0';
 }
 
-// The largest id of the phonebook, 0 when it is empty or cannot be read.
-std::int64_t largest_id() {
+// The largest id of the phonebook, 0 when it is empty; nothing when it cannot be read (the
+// lowest id is then no stand-in for the next: the block's own statement chooses).
+std::optional<std::int64_t> largest_id() {
     sql::Query largest(stmt::kLargestId);
-    return largest.next() ? largest.int64_value(0) : 0;
+    if (!largest.next()) return std::nullopt;
+    const std::int64_t id = largest.int64_value(0);
+    if (!largest.ok()) return std::nullopt;
+    return id;
 }
 
 // True when some handset's cash view shows the id.
@@ -99,8 +104,8 @@ sql::Outcome run_insert(const char *text) {
     // that one is too large or shown, or when the insert meets a constraint (another writer
     // took the id in between; any other constraint refuses the block's insert the same way,
     // which then reports it). Both choose the same id.
-    if (sql::connected()) {
-        const std::int64_t next = largest_id() + 1;
+    if (const std::optional<std::int64_t> largest = sql::connected() ? largest_id() : std::nullopt) {
+        const std::int64_t next = *largest + 1;
         if (next <= LIA_PBOOK_MAX_ENTRY_ID && !shown_in_a_view(static_cast<int>(next))) {
             const sql::Param with_id[] = {values[0], values[1], values[2], values[3], values[4], values[5], next};
             sql::Outcome inserted = sql::run(stmt::kInsertWithId, with_id);
