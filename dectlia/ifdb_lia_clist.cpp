@@ -50,12 +50,13 @@ constexpr const char *kCountNewMissed = "SELECT COUNT(ID) FROM tbl_clist WHERE T
 constexpr const char *kCountAll = "SELECT COUNT(ID) FROM tbl_clist";
 
 // The five list reads, newest first. The lists that hold door calls name DEVICE, which names
-// them; the others do without it.
+// them; the others do without it. TYPE is an INTEGER column: it is compared with an integer,
+// which selects the same rows as the text "1" without converting that text at every row.
 constexpr auto kReadAll = tables::select<kDoorCall, "from tbl_clist ORDER BY TDATE DESC">();
-constexpr auto kReadMissed = tables::select<kCall, "from tbl_clist where TYPE=\"1\" ORDER BY TDATE DESC">();
-constexpr auto kReadOutgoing = tables::select<kCall, "from tbl_clist where TYPE=\"2\" ORDER BY TDATE DESC">();
-constexpr auto kReadAccepted = tables::select<kCall, "from tbl_clist where TYPE=\"3\" ORDER BY TDATE DESC">();
-constexpr auto kReadMissedDoor = tables::select<kDoorCall, "from tbl_clist where TYPE=\"4\" ORDER BY TDATE DESC">();
+constexpr auto kReadMissed = tables::select<kCall, "from tbl_clist where TYPE=1 ORDER BY TDATE DESC">();
+constexpr auto kReadOutgoing = tables::select<kCall, "from tbl_clist where TYPE=2 ORDER BY TDATE DESC">();
+constexpr auto kReadAccepted = tables::select<kCall, "from tbl_clist where TYPE=3 ORDER BY TDATE DESC">();
+constexpr auto kReadMissedDoor = tables::select<kDoorCall, "from tbl_clist where TYPE=4 ORDER BY TDATE DESC">();
 
 // The call is marked by its ID only while that ID still names the call that was packed (its
 // time and number as the walk read them): another writer may have renumbered the list since.
@@ -399,6 +400,13 @@ sql::Outcome renumber(const Ids &before, const Deletion &deletion, std::optional
 // changes nothing commits nothing.
 sql::Outcome delete_and_renumber(const Deletion &deletion, bool clean = false) {
     if (!sql::connected()) return sql::Outcome::code(SQLITE_MISUSE);
+    if (deletion.kind == Deletion::List && deletion.type == CLIST_DELETE_ALL && !clean) {
+        // Every call goes: nothing is left to number, and the one statement is its own
+        // transaction. Refused (no tbl_clist after an earlier version's cut-off rebuild, or a
+        // trigger's veto), it is done the whole way, which recovers the list first.
+        sql::Outcome deleted = sql::run(stmt::kDeleteEvery);
+        if (!deleted.refused()) return core::exec_result(std::move(deleted));
+    }
     sql::Transaction tx;
     if (!core::began(tx)) return tx.failure();
     const int changes = sql::total_changes();

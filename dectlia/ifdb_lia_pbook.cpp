@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "call_lock.hpp"
@@ -465,6 +466,66 @@ sql::Outcome entry_get(Call &call, int handset, ListAccessParam &param) {
     return result;
 }
 
+// The letter search in one walk of the handset's list: the entries before the first whose last
+// name begins with `upper` or `lower` only counted (the one just before it gives its initial),
+// that entry and the six after it packed as the read packs them, and the call left as the
+// search, its position lookup and its read leave it. Nothing (std::nullopt, the call and its
+// view as they were) when the walk failed before it found the entry, or when the entry stands
+// where the one-byte window fields cannot reach the six after it: the search then takes its
+// steps one by one. Otherwise the read's outcome, a refusal when no entry has the letter.
+std::optional<sql::Outcome> search_and_read(Call &call, LiaCashView &view, int handset, ListAccessParam &param,
+                                            char upper, char lower) {
+    Read read{};
+    int position = 0, packed = 0;
+    char before = '\0';  // the initial of the entry before the one at hand
+    sql::Outcome outcome;
+    {
+        sql::Query rows(stmt::kListInOrder.text, {std::int64_t{handset}});
+        while (rows.next()) {
+            const int at = position + 1;
+            if (packed == 0) {
+                const char *lname = rows.text(kWinLastName);
+                if (!rows.ok()) break;
+                if (lname[0] != upper && lname[0] != lower) {
+                    before = lname[0];
+                    position = at;
+                    continue;
+                }
+                if (at + (kViewSlots - 1) > 0xFF) return std::nullopt;
+                // Found: the window of seven from here, read as the search reads it.
+                param.u8_Position = static_cast<std::uint8_t>(at);
+                param.u8_EntryId = param.u8_Position;
+                param.u8_StartIndex = param.u8_Position;
+                param.u8_EndIndex = static_cast<std::uint8_t>(at + (kViewSlots - 1));
+                view.u8_Mode = CASH_VIEW_REFILL;
+                read = Read{view, call.last_letter};
+                prepare(read, param);
+                if (at > 1) read.last_letter[0] = before;
+            }
+            EntryRow row{};
+            if (!entry_row(rows, true, row)) break;
+            position = at;
+            read.rows = at;
+            pack(read, param, at, row);
+            if (++packed == kViewSlots) break;
+        }
+        outcome = rows.outcome();
+    }
+    if (packed == 0) {
+        if (!outcome.ok()) return std::nullopt;  // the steps one by one report it
+        param.u8_EntryNum = 0;
+        return sql::Outcome::refusal();
+    }
+    sql::Outcome result = core::exec_result(std::move(outcome));
+    param.u16_DataLen = read.length;
+    param.u8_Result = static_cast<std::uint8_t>(sql::one_or_zero(result));
+    complete(read, param, result.ok(), packed);
+    param.u8_EntryNum = static_cast<std::uint8_t>(packed);
+    call.keep(read);
+    call.read_handset = handset;
+    return result;
+}
+
 sql::Outcome letter_search(Call &call, int handset, ListAccessParam &param) {
     LiaCashView *view = call.serve(handset);
     if (view == nullptr) return sql::Outcome::refusal();
@@ -483,6 +544,9 @@ sql::Outcome letter_search(Call &call, int handset, ListAccessParam &param) {
     // UTF-8, so that every letter above 0x7F matched every other.
     const char upper = ascii_upper(param.sz_SearchText[0]);
     const char lower = (upper >= 'A' && upper <= 'Z') ? static_cast<char>(upper - 'A' + 'a') : upper;
+
+    if (const std::optional<sql::Outcome> read = search_and_read(call, *view, handset, param, upper, lower))
+        return *read;
 
     std::array<char, text::kNumberText> value{};
     core::TextSlot slot{value.data(), value.size()};

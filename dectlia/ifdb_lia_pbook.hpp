@@ -63,6 +63,11 @@ inline constexpr auto kWindow =
 inline constexpr std::string_view kFirstWithInitial =
     "SELECT ID FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET
     " AND substr(CAST(LNAME AS BLOB), 1, 1) IN (CAST(?2 AS BLOB), CAST(?3 AS BLOB)) " DECTLIA_PBOOK_ORDER_BY " LIMIT 1";
+// The read's columns over the handset's whole list, in handset order: the letter search walks it
+// from the first entry to the seventh after the first with the letter, finding, placing and
+// reading in one walk.
+inline constexpr auto kListInOrder =
+    tables::select<tables::pbook::kEntry, "FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET " " DECTLIA_PBOOK_ORDER_BY>();
 
 // ---- the add ----
 // The new entry takes the first of the ids 1..LIA_PBOOK_MAX_ENTRY_ID that no entry has and no
@@ -76,6 +81,19 @@ inline constexpr char kInsert[] =
     "SELECT i, ?1, ?2, ?3, ?4, ?5, ?6 FROM k WHERE i NOT IN (SELECT ID FROM tbl_pbook) "
     "AND instr(?7, ',' || i || ',') = 0 "
     "ORDER BY i = (SELECT IFNULL(MAX(ID), 0) + 1 FROM tbl_pbook) DESC, i LIMIT 1";
+// The common case of the same choice, tried first: the database's own next id, read from the
+// end of the table's b-tree, inserted as ?7 when it is at most LIA_PBOOK_MAX_ENTRY_ID and no
+// cash view shows it.
+inline constexpr std::string_view kLargestId = "SELECT MAX(ID) FROM tbl_pbook";
+inline constexpr std::string_view kInsertWithId =
+    "INSERT INTO tbl_pbook (ID, LNAME, FNAME, HOME, OFFICE, MOBILE, ACCRIGHTS) VALUES (?7, ?1, ?2, ?3, ?4, ?5, ?6)";
+// After the insert: the handset's entries and how many of them the handset order puts before
+// the entry ?2..?4 (last name, first name, id), that entry's position less one, without walking
+// the list to it. An entry without a last name (or, under the same last name, without a first
+// name) comes first, as NULL does in the order.
+inline constexpr std::string_view kCountAndBefore =
+    "SELECT COUNT(ID), COUNT(CASE WHEN (LNAME COLLATE NOCASE, FNAME, ID) < (?2, ?3, ?4) OR LNAME IS NULL OR "
+    "(FNAME IS NULL AND LNAME = ?2 COLLATE NOCASE) THEN 1 END) FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET;
 
 // ---- the update: "UPDATE tbl_pbook SET " + the given assignments joined by ", " + kUpdateWhere ----
 inline constexpr std::string_view kUpdate = "UPDATE tbl_pbook SET ";
@@ -96,6 +114,13 @@ inline constexpr std::size_t kUpdateMax = [] {
 inline constexpr std::string_view kAccessRightsOf = "SELECT ACCRIGHTS FROM tbl_pbook WHERE ID=?1";
 inline constexpr std::string_view kWriteAccessRights = "UPDATE tbl_pbook SET ACCRIGHTS = ?1 WHERE ID=?2";
 inline constexpr std::string_view kDeleteEntry = "DELETE FROM tbl_pbook WHERE ID=?1";
+// The whole-phonebook copy and share: every entry of the handset's list takes the handset digits
+// of ?2, merged into its access rights as the one-entry share merges them (the connection's
+// function kMergeFunction), in one statement; each entry is written back, also when nothing was
+// added, as the one-entry share writes it.
+inline constexpr const char *kMergeFunction = "dectlia_merge_rights";
+inline constexpr std::string_view kMergeIntoList =
+    "UPDATE tbl_pbook SET ACCRIGHTS = dectlia_merge_rights(ACCRIGHTS, ?2) WHERE " DECTLIA_PBOOK_OF_HANDSET;
 // The entries a whole-phonebook delete works through, in handset order.
 inline constexpr auto kEntriesOfHandset =
     tables::select<tables::pbook::kHolders,

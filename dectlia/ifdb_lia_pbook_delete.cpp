@@ -55,6 +55,16 @@ int collect_for_delete(void *arg, int n_columns, char **values, char **) {
     return 4;
 }
 
+// Writes the access rights `rights` of the entry back without the handset's number (its decimal
+// text, one digit for handsets 1..8) where it stands first; unchanged when they lack it.
+sql::Outcome remove_digit(int handset, int entry_id, AccessRights &rights) {
+    std::array<char, text::kNumberText> number{};
+    const auto n = static_cast<std::size_t>(std::snprintf(number.data(), number.size(), "%d", handset));
+    if (const std::size_t at = rights.view().find(std::string_view(number.data(), n)); at != std::string_view::npos)
+        for (std::size_t i = 0; i < n; ++i) rights.erase(at);
+    return write_access_rights(entry_id, rights.view());
+}
+
 }  // namespace
 
 sql::Outcome entry_delete(Call &call, int handset, int position) {
@@ -94,7 +104,7 @@ sql::Outcome entry_delete(Call &call, int handset, int position) {
         result = delete_entry_row(entry_id);
         if (result.ok()) kModule.say("Deleted entry from DB", entry_id);
     } else {
-        result = access_right_remove(handset, entry_id);
+        result = remove_digit(handset, entry_id, rights);  // the rights just read, not read again
         if (!result.ok()) {
             kModule.say("Error: remove access right");
             return result;
@@ -110,12 +120,7 @@ sql::Outcome access_right_remove(int handset, int entry_id) {
     sql::Result<bool> read = access_rights_of(entry_id, true, rights);
     if (!read.outcome.sound()) return sql::as_failure(std::move(read.outcome));
     if (!read.value) return sql::Outcome::refusal();
-    // The handset's number as its decimal text (one digit for handsets 1..8), where it stands first.
-    std::array<char, text::kNumberText> number{};
-    const auto n = static_cast<std::size_t>(std::snprintf(number.data(), number.size(), "%d", handset));
-    if (const std::size_t at = rights.view().find(std::string_view(number.data(), n)); at != std::string_view::npos)
-        for (std::size_t i = 0; i < n; ++i) rights.erase(at);
-    return write_access_rights(entry_id, rights.view());
+    return remove_digit(handset, entry_id, rights);
 }
 
 sql::Outcome phonebook_delete(Call &call, int handset) {

@@ -1,12 +1,14 @@
 // ifdb_lia_pbook_edit.cpp - phonebook editing: the add with its insert statement, the update of
 // an entry's names and numbers, the share of one entry with other handsets, the merge of
-// access-right strings, and the whole-phonebook copy and share built on the one-entry share.
+// access-right strings, and the whole-phonebook copy and share, which merge as the one-entry
+// share does.
 //
 // The statements are those of the phonebook's block (stmt, ifdb_lia_pbook.hpp); every caller
 // text (names, numbers, access-right strings) is bound as a parameter. Ids are whole integers
-// here: only the one-byte fields of the parameter record carry them cut. Whole-phonebook
-// operations collect their entries (ids whole, however many) before acting on them, and run as
-// one transaction: one commit, each step keeping its own result, and nothing kept when the
+// here: only the one-byte fields of the parameter record carry them cut. A whole-phonebook copy
+// or share merges into every entry in one statement; when that is refused it collects the
+// entries (ids whole, however many) and shares them one by one. Either way it runs as one
+// transaction: one commit, each step keeping its own result, and nothing kept when the
 // database itself fails under a step.
 #include <sqlite3.h>
 
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -71,15 +74,45 @@ void held_ids(std::span<char> out) {
     if (!out.empty()) out[at] = '\0';
 }
 
+// The largest id of the phonebook, 0 when it is empty; nothing when it cannot be read (the
+// lowest id is then no stand-in for the next: the block's own statement chooses).
+std::optional<std::int64_t> largest_id() {
+    sql::Query largest(stmt::kLargestId);
+    if (!largest.next()) return std::nullopt;
+    const std::int64_t id = largest.int64_value(0);
+    if (!largest.ok()) return std::nullopt;
+    return id;
+}
+
+// True when some handset's cash view shows the id.
+bool shown_in_a_view(int entry_id) {
+    for (const LiaCashView &view : st_liaCashView)
+        for (int slot = 0; slot < kViewSlots; ++slot)
+            if (cached_slot(view, view.u8_Start + slot) == slot && view.u8_EntryIndex[slot] == entry_id) return true;
+    return false;
+}
+
 // Runs an insert statement of _ifdb_PBookEntryInsert: success when it inserted the entry, a
 // refusal when every id it may take is taken.
 sql::Outcome run_insert(const char *text) {
     const auto *block = reinterpret_cast<const InsertBlock *>(text);
     const st_PBookEntryRecord &e = block->entry;
-    sql::Outcome inserted = core::command_exec(
-        block->text, {field_text(e.sz_LastName), field_text(e.sz_FirstName), field_text(e.sz_Home),
-                      field_text(e.sz_Office), field_text(e.sz_Mobile), field_text(e.sz_AccessRights),
-                      std::string_view(block->held)});
+    const sql::Param values[] = {field_text(e.sz_LastName),     field_text(e.sz_FirstName), field_text(e.sz_Home),
+                                 field_text(e.sz_Office),       field_text(e.sz_Mobile),
+                                 field_text(e.sz_AccessRights), std::string_view(block->held)};
+    // The next id first; the block's own statement, which takes the lowest free id, only when
+    // that one is too large or shown, or when the insert meets a constraint (another writer
+    // took the id in between; any other constraint refuses the block's insert the same way,
+    // which then reports it). Both choose the same id.
+    if (const std::optional<std::int64_t> largest = sql::connected() ? largest_id() : std::nullopt) {
+        const std::int64_t next = *largest + 1;
+        if (next <= LIA_PBOOK_MAX_ENTRY_ID && !shown_in_a_view(static_cast<int>(next))) {
+            const sql::Param with_id[] = {values[0], values[1], values[2], values[3], values[4], values[5], next};
+            sql::Outcome inserted = sql::run(stmt::kInsertWithId, with_id);
+            if ((inserted.rc & 0xFF) != SQLITE_CONSTRAINT) return core::exec_result(std::move(inserted));
+        }
+    }
+    sql::Outcome inserted = core::command_exec(block->text, values, nullptr, nullptr);
     if (inserted.ok() && sql::changes() != 1) return sql::Outcome::refusal();
     return inserted;
 }
@@ -148,6 +181,30 @@ int merge_rights(char *target, const char *source, int size) {
         added = 1;
     }
     return added;
+}
+
+// After an add that inserted `entry`: its id (the connection's last insert), the handset's
+// count and the entry's position, the last two from one pass over the handset's entries, the
+// call's row counter and the callback byte left as the count and the position walk leave them.
+// False, with nothing written, when that pass failed: the caller takes the count and the walk
+// instead.
+bool count_and_place(Call &call, int handset, const st_PBookEntryRecord &entry, ListAccessParam &param) {
+    const std::int64_t entry_id = sql::last_insert_rowid();
+    int count = 0, before = 0;
+    {
+        sql::Query rows(stmt::kCountAndBefore, {std::int64_t{handset}, field_text(entry.sz_LastName),
+                                          field_text(entry.sz_FirstName), entry_id});
+        if (!rows.next()) return false;
+        count = rows.int_value(0);
+        before = rows.int_value(1);
+        if (!rows.ok()) return false;
+    }
+    param.u8_EntryId = static_cast<std::uint8_t>(entry_id);
+    param.u8_EntryNum = static_cast<std::uint8_t>(count);
+    param.u8_Position = static_cast<std::uint8_t>(before + 1);
+    call.row_counter = static_cast<std::uint16_t>(before + 1);  // where the position walk stops, at the entry
+    core::reset_callback_byte();
+    return true;
 }
 
 }  // namespace
@@ -224,11 +281,14 @@ void entry_add(Call &call, int handset, ListAccessParam *param) {
         if (!insert) {
             diag::trace("Can't add phonebookentry, psz_Cmd == NULL");
         } else {
-            param->u8_Result = static_cast<std::uint8_t>(sql::one_or_zero(run_insert(insert.get())));
-            const int entry_id = core::last_insert_id(IFDB_TABLE_PBOOK).value;
-            param->u8_EntryId = static_cast<std::uint8_t>(entry_id);
-            entry_count_byte(call, handset, &param->u8_EntryNum);
-            param->u8_Position = static_cast<std::uint8_t>(position_of(call, handset, entry_id));
+            const sql::Outcome inserted = run_insert(insert.get());
+            param->u8_Result = static_cast<std::uint8_t>(sql::one_or_zero(inserted));
+            if (!inserted.ok() || !count_and_place(call, handset, entry, *param)) {
+                const int entry_id = core::last_insert_id(IFDB_TABLE_PBOOK).value;
+                param->u8_EntryId = static_cast<std::uint8_t>(entry_id);
+                entry_count_byte(call, handset, &param->u8_EntryNum);
+                param->u8_Position = static_cast<std::uint8_t>(position_of(call, handset, entry_id));
+            }
         }
     }
     if (view != nullptr) view->u8_Mode = CASH_VIEW_REFILL;
@@ -337,6 +397,43 @@ sql::Outcome collect_ids(Call &call, int handset, Ids &ids) {
     return collected;
 }
 
+// dectlia_merge_rights(stored, rights): the stored access rights with the digits of `rights`
+// merged in (merge_rights, with the room of the one-entry share: eight digits, or the stored
+// length when it is longer).
+void merge_function(sqlite3_context *context, int, sqlite3_value **args) {
+    const auto *stored = reinterpret_cast<const char *>(sqlite3_value_text(args[0]));
+    const auto *rights = reinterpret_cast<const char *>(sqlite3_value_text(args[1]));
+    if (stored == nullptr) {
+        if (sqlite3_value_type(args[0]) != SQLITE_NULL) return sqlite3_result_error_nomem(context);
+        return sqlite3_result_null(context);
+    }
+    const std::size_t length = std::strlen(stored);
+    const std::size_t size = std::max<std::size_t>(length, 8) + 2;  // room, the terminator, the byte after it
+    std::array<char, 64> fixed{};
+    char *target = fixed.data();
+    if (size > fixed.size()) {
+        target = static_cast<char *>(sqlite3_malloc64(size));
+        if (target == nullptr) return sqlite3_result_error_nomem(context);
+        std::memset(target, 0, size);
+    }
+    std::memcpy(target, stored, length);
+    merge_rights(target, rights != nullptr ? rights : "", static_cast<int>(size - 1));
+    sqlite3_result_text(context, target, -1, SQLITE_TRANSIENT);
+    if (target != fixed.data()) sqlite3_free(target);
+}
+
+// Merges `rights` into every entry of the handset's list in one statement; the function is
+// made known to the connection the first time the statement misses it. A refusal (the function
+// cannot be had on this handle, or a trigger or constraint refused one of the entries, which
+// leaves them all as they were) tells the caller to share entry by entry.
+sql::Outcome merge_into_list(int handset, const char *rights) {
+    const sql::Param params[] = {std::int64_t{handset}, std::string_view(rights)};
+    sql::Outcome merged = sql::run(stmt::kMergeIntoList, params);
+    if (merged.rc == SQLITE_ERROR && sql::define_function(stmt::kMergeFunction, 2, merge_function))
+        merged = sql::run(stmt::kMergeIntoList, params);
+    return merged;
+}
+
 // What a whole-phonebook share did: whether its shares were kept, the executor's verdict on the
 // query of the list's ids, and how many entries that query found.
 struct ListShare {
@@ -358,19 +455,34 @@ ListShare share_list(Call &call, int handset, const char *rights) {
         share.kept = transaction.failure();
         return share;
     }
-    Ids ids;
-    share.ids = collect_ids(call, handset, ids);
-    share.entries = ids.list.size();
+    sql::Result<int> counted = entry_count(handset);
+    share.ids = std::move(counted.outcome);
+    share.entries = static_cast<std::size_t>(std::max(counted.value, 0));
+    call.row_counter = static_cast<std::uint16_t>(share.entries);  // as the walk over the list's ids leaves it
     if (!transaction.held_after(share.ids)) {
         share.kept = sql::as_failure(share.ids);
         return share;
     }
-    for (const int entry_id : ids.list) {
-        sql::Outcome shared = share_entry(entry_id, rights);
-        if (!transaction.held_after(shared)) {
-            share.kept = sql::as_failure(std::move(shared));
+    sql::Outcome merged = merge_into_list(handset, rights);
+    if (merged.refused()) {
+        // Entry by entry, each keeping its own result, as the one-entry share runs.
+        Ids ids;
+        share.ids = collect_ids(call, handset, ids);
+        share.entries = ids.list.size();
+        if (!transaction.held_after(share.ids)) {
+            share.kept = sql::as_failure(share.ids);
             return share;
         }
+        for (const int entry_id : ids.list) {
+            sql::Outcome shared = share_entry(entry_id, rights);
+            if (!transaction.held_after(shared)) {
+                share.kept = sql::as_failure(std::move(shared));
+                return share;
+            }
+        }
+    } else if (!transaction.held_after(merged = core::exec_result(std::move(merged)))) {
+        share.kept = sql::as_failure(std::move(merged));
+        return share;
     }
     share.kept = core::commit(transaction);
     return share;

@@ -396,6 +396,19 @@ int total_changes() noexcept {
     return db != nullptr ? sqlite3_total_changes(db) : 0;
 }
 
+bool define_function(const char *name, int n_args, void (*function)(sqlite3_context *, int, sqlite3_value **)) noexcept {
+    Connection &connection = Connection::library();
+    sqlite3 *db = connection.handle();
+    if (db == nullptr || !connection.opened_by_library()) return false;
+    return sqlite3_create_function_v2(db, name, n_args, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
+                                      nullptr, function, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+std::int64_t last_insert_rowid() noexcept {
+    sqlite3 *db = Connection::library().handle();
+    return db != nullptr ? sqlite3_last_insert_rowid(db) : 0;
+}
+
 Query::Query(sqlite3 *db, std::string_view text, Params params) noexcept : db_(db) {
     if (db == nullptr) {
         rc_ = SQLITE_MISUSE;

@@ -235,6 +235,9 @@ public:
     // The handle, nullptr while no connection is open.
     sqlite3 *handle() const noexcept { return db_; }
     bool is_open() const noexcept { return db_ != nullptr; }
+    // True while the handle in use is the one the library opened (not one the host left in
+    // pdb_mgnt).
+    bool opened_by_library() const noexcept { return db_ != nullptr && db_ == kept_for_; }
     // Takes the handle the host left in pdb_mgnt as the connection's (see above).
     void follow_host() noexcept;
 
@@ -321,6 +324,16 @@ inline bool connected() noexcept { return Connection::library().is_open(); }
 // changed since it was opened (sqlite3_changes, sqlite3_total_changes); 0 without a connection.
 int changes() noexcept;
 int total_changes() noexcept;
+// Makes the scalar SQL function `name` (SQLITE_UTF8, deterministic, not usable from triggers or
+// views) known to the handle the library opened; false on the host's own handle, without a
+// connection, or when SQLite refuses it. Defining a function expires every prepared statement
+// of the handle (SQLite prepares them again at their next step): a module defines its function
+// once per connection, when a statement first finds it missing.
+bool define_function(const char *name, int n_args, void (*function)(sqlite3_context *, int, sqlite3_value **)) noexcept;
+
+// The rowid of the last insert on the library's connection (sqlite3_last_insert_rowid); 0
+// without a connection.
+std::int64_t last_insert_rowid() noexcept;
 
 // One statement, stepped row by row by its caller: the path of the list reads, which pack
 // straight from the columns. The text holds one statement (anything after it is not run);

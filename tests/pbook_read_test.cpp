@@ -3,6 +3,7 @@
 // window. Both run from the same state over windows at every kind of position, with and
 // without the order index, on views in every mode; everything a caller can see must agree:
 // result, record, buffer, views, letter memory, row counter, subquery text and printed lines.
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -57,6 +58,34 @@ int walk_read(int handset, ListAccessParam &param) {
     return result;
 }
 
+// The letter search as its steps one by one: the first entry with the initial, its position
+// through the position walk, then the read of the seven entries from there.
+int step_search(int handset, ListAccessParam &param) {
+    pst_CurCashView = pbook::view_of(handset);
+    param.sz_SearchText[1] = '\0';
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(param.sz_SearchText[0])));
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(upper)));
+    std::string id;
+    {
+        sql::Query first("SELECT ID FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET
+                         " AND substr(CAST(LNAME AS BLOB), 1, 1) IN (CAST(?2 AS BLOB), CAST(?3 AS BLOB)) "
+                         DECTLIA_PBOOK_ORDER_BY " LIMIT 1",
+                         {std::int64_t{handset}, std::string_view(&upper, 1), std::string_view(&lower, 1)});
+        if (first.next()) id = first.text(0);
+    }
+    if (id.empty()) {
+        param.u8_EntryNum = 0;
+        return 0;
+    }
+    param.u8_Position = static_cast<uint8_t>(_ifdb_PositionIndexGet(handset, std::stoi(id)));
+    param.u8_EntryId = param.u8_Position;
+    param.u8_StartIndex = param.u8_Position;
+    param.u8_EndIndex = static_cast<uint8_t>(param.u8_StartIndex + 6);
+    pbook::view_of(handset)->u8_Mode = CASH_VIEW_REFILL;
+    walk_read(handset, param);
+    return 1;
+}
+
 // Everything a read can change, as bytes.
 struct Seen {
     int result = 0;
@@ -91,8 +120,11 @@ protected:
         }
     }
 
-    Seen observe(bool walk, int handset, int start, int end) {
+    Seen observe(bool walk, int handset, int start, int end, char letter = '\0') {
         ListAccessParam param{};
+        param.u8_FieldId = IFDB_FIELD_LAST_NAME;
+        param.sz_SearchText[0] = letter;
+        param.sz_SearchText[1] = 'x';
         param.u8_EntryNum = 0xEE;
         param.u8_EntryId = 0xDD;
         param.u8_Result = 0x77;
@@ -103,7 +135,10 @@ protected:
         std::memset(buffer_, 0xA5, sizeof buffer_);
         Seen seen;
         Capture cap;
-        seen.result = walk ? walk_read(handset, param) : ifdb_liaPBookEntryGet(handset, &param);
+        if (letter != '\0')
+            seen.result = walk ? step_search(handset, param) : ifdb_liaPBookEntryBeginningWithLetterSearch(handset, &param);
+        else
+            seen.result = walk ? walk_read(handset, param) : ifdb_liaPBookEntryGet(handset, &param);
         cap.stop();
         param.pu8_Data = nullptr;
         seen.param = raw(&param, sizeof param);
@@ -118,19 +153,19 @@ protected:
     }
 
     // Both reads from the state as it is; the state the read leaves stays for the next step.
-    void expect_same_read(int handset, int start, int end) {
+    void expect_same_read(int handset, int start, int end, char letter = '\0') {
         SCOPED_TRACE("handset " + std::to_string(handset) + ", window " + std::to_string(start) + ".." +
-                     std::to_string(end));
+                     std::to_string(end) + (letter != '\0' ? std::string(", letter ") + letter : std::string()));
         LiaCashView views[8];
         std::memcpy(views, st_liaCashView, sizeof views);
         const pbook::State state = pbook::state();
         LiaCashView *current = pst_CurCashView;
 
-        const Seen walked = observe(true, handset, start, end);
+        const Seen walked = observe(true, handset, start, end, letter);
         std::memcpy(st_liaCashView, views, sizeof views);
         pbook::restore(state);
         pst_CurCashView = current;
-        const Seen read = observe(false, handset, start, end);
+        const Seen read = observe(false, handset, start, end, letter);
         EXPECT_EQ(read.result, walked.result);
         EXPECT_EQ(read.param, walked.param);
         EXPECT_EQ(read.buffer, walked.buffer);
@@ -178,6 +213,26 @@ TEST_F(PBookReadTest, EveryWindowAgreesWithTheWalkWithAndWithoutTheOrderIndex) {
         sweep(1, 40);
         ifdb_liaPBookOpen(2, nullptr);
         sweep(2, 8);
+    }
+}
+
+// The letter search, which finds its entry and reads the seven from there in one walk, agrees
+// with its steps one by one: initials in both cases, Latin-9 initials, a letter no entry has, a
+// first entry at position 1 and near the end, on a fresh view, an opened one and a read one,
+// with and without the order index.
+TEST_F(PBookReadTest, TheLetterSearchAgreesWithItsStepsOneByOne) {
+    fill(40);
+    const char letters[] = {'a', 'B', 's', 'z', '\xC4', '\xD6', 'q', '%'};
+    for (const bool indexed : {true, false}) {
+        SCOPED_TRACE(indexed ? "order index" : "no index");
+        if (!indexed) exec("DROP INDEX idx_pbook_order");
+        std::memset(st_liaCashView, 0, sizeof st_liaCashView);
+        pbook::reset_state();
+        for (const char letter : letters) expect_same_read(1, 0, 0, letter);
+        ifdb_liaPBookOpen(2, nullptr);
+        for (const char letter : letters) expect_same_read(2, 0, 0, letter);
+        expect_same_read(1, 12, 18);
+        for (const char letter : letters) expect_same_read(1, 0, 0, letter);
     }
 }
 
