@@ -19,13 +19,14 @@ namespace dectlia::bench {
 
 // ---- the phonebook ----------------------------------------------------------------------------
 
-// 255 entries of handset 1 (every third also of handset 2) under 26 initials in both cases,
-// names of up to 22 bytes, numbers of up to 19; ids scattered over the handset order.
-inline std::string book(bool order_index) {
+// `entries` (1..255) entries of handset 1 (every third also of handset 2) under 26 initials in
+// both cases, names of up to 22 bytes, numbers of up to 19; ids 1..entries scattered over the
+// handset order.
+inline std::string book(bool order_index, int entries = 255) {
     std::string fill =
-        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 255) "
+        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " + std::to_string(entries) + ") "
         "INSERT INTO tbl_pbook(ID, LNAME, FNAME, HOME, OFFICE, MOBILE, ACCRIGHTS) "
-        "SELECT i, printf('%c%s-%03d', CASE WHEN i % 2 THEN 65 ELSE 97 END + (i * 7) % 26, "
+        "SELECT i, char(CASE WHEN i % 2 THEN 65 ELSE 97 END + (i * 7) % 26) || printf('%s-%03d', "
         "substr('ertmannschwarzenberg', 1, 3 + i % 15), i), printf('First%d', i), printf('0301%07d', i), "
         "CASE WHEN i % 3 THEN '' ELSE printf('+49 (0)30 %09d', i) END, printf('0170%07d', i), "
         "CASE WHEN i % 3 = 0 THEN '12' ELSE '1' END FROM k;";
@@ -126,14 +127,18 @@ inline std::string calls_fill(int calls) {
 }
 
 // The read on plain SQLite: the list walked to its end for the count, the rows of the window
-// named by the bound lookups (home, office, mobile) and marked by the bound update.
+// named by the bound lookups (home, office, mobile); those of them still new are marked by the
+// bound update after the walk, in one transaction, and a window of calls read before writes
+// nothing.
 class CallsRead {
 public:
     explicit CallsRead(const Connection &db)
         : db_(db),
           list_(db_.prepare("SELECT ID, TDATE, CALLERID, VALIDITY, TYPE FROM tbl_clist WHERE TYPE = 1 "
                             "ORDER BY TDATE DESC")),
-          mark_(db_.prepare("UPDATE tbl_clist SET VALIDITY = 1 WHERE ID = ?1")) {
+          mark_(db_.prepare("UPDATE tbl_clist SET VALIDITY = 1 WHERE ID = ?1")),
+          begin_(db_.prepare("BEGIN IMMEDIATE")),
+          commit_(db_.prepare("COMMIT")) {
         const char *const lookups[] = {"SELECT LNAME FROM tbl_pbook WHERE HOME = ?1",
                                        "SELECT LNAME FROM tbl_pbook WHERE OFFICE = ?1",
                                        "SELECT LNAME FROM tbl_pbook WHERE MOBILE = ?1"};
@@ -142,13 +147,16 @@ public:
     ~CallsRead() {
         sqlite3_finalize(list_);
         sqlite3_finalize(mark_);
+        sqlite3_finalize(begin_);
+        sqlite3_finalize(commit_);
         for (sqlite3_stmt *s : lookup_) sqlite3_finalize(s);
     }
     CallsRead(const CallsRead &) = delete;
     CallsRead &operator=(const CallsRead &) = delete;
 
     int read(int first, int last, uint8_t *buffer, int &count) {
-        int index = 0, pos = 0;
+        int index = 0, pos = 0, fresh = 0;
+        sqlite3_int64 marks[64];
         while (sqlite3_step(list_) == SQLITE_ROW) {
             if (++index < first || index > last) continue;
             const std::time_t when = sqlite3_column_int64(list_, 1);
@@ -179,19 +187,28 @@ public:
             if (std::strlen(name) > kWidth) name[kWidth - 1] = static_cast<char>(0x85), name[kWidth] = '\0';
             pos = put_field(buffer, pos, 23, name, static_cast<int>(std::strlen(name)));
             pos = put_field(buffer, pos, static_cast<uint8_t>(id), number, static_cast<int>(std::strlen(number)));
-            sqlite3_bind_int64(mark_, 1, sqlite3_column_int64(list_, 0));
-            sqlite3_step(mark_);
-            sqlite3_reset(mark_);
+            if (sqlite3_column_int(list_, 3) == 0 && fresh < 64) marks[fresh++] = sqlite3_column_int64(list_, 0);
             buffer[pos++] = 0x00;
         }
         sqlite3_reset(list_);
+        if (fresh > 0) {
+            sqlite3_step(begin_);
+            sqlite3_reset(begin_);
+            for (int i = 0; i < fresh; ++i) {
+                sqlite3_bind_int64(mark_, 1, marks[i]);
+                sqlite3_step(mark_);
+                sqlite3_reset(mark_);
+            }
+            sqlite3_step(commit_);
+            sqlite3_reset(commit_);
+        }
         count = index;
         return pos;
     }
 
 private:
     const Connection &db_;
-    sqlite3_stmt *list_, *mark_, *lookup_[3] = {};
+    sqlite3_stmt *list_, *mark_, *begin_, *commit_, *lookup_[3] = {};
 };
 
 // ---- the internal names ---------------------------------------------------------------------

@@ -4,7 +4,8 @@
 // of every output (result, count, the whole buffer, so bytes written past a record show) and of
 // the database afterwards, so that the two ways can be checked equal.
 //
-//   readcost make OP FORM DB LIB       OP: pbread pbread_end inames clist session; FORM: plain idx
+//   readcost make OP FORM DB LIB [CALLS]   OP: pbread pbread_end inames clist session; FORM: plain
+//                                          idx; CALLS: the missed calls of clist (default 99)
 //   readcost run MODE OP DB N LIB      MODE: raw lib
 //
 // `session` is what the heap of a session holds: open, the phonebook opened and read at both
@@ -79,12 +80,12 @@ void exec(sqlite3 *db, const std::string &sql) {
 }
 
 // The database of an operation: the schema, the op's rows, and the indexes of the form.
-void make(const std::string &op, const std::string &form, const char *path, Library &lib) {
+void make(const std::string &op, const std::string &form, const char *path, Library &lib, int calls) {
     sqlite3 *db = nullptr;
     if (sqlite3_open(path, &db) != SQLITE_OK) fail(std::string("cannot create ") + path);
     exec(db, dectlia::schema::kSql);
     if (op == "pbread" || op == "pbread_end") exec(db, book(true));
-    else if (op == "clist" || op == "session") exec(db, calls_fill(99));
+    else if (op == "clist" || op == "session") exec(db, calls_fill(op == "clist" ? calls : 99));
     else if (op == "inames") exec(db, devices());
     else fail("unknown operation " + op);
     if (form == "plain")
@@ -220,13 +221,13 @@ template <typename Reads> void run(Reads &reads, const std::string &op, int n, S
 int main(int argc, char **argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     tzset();
-    if (command == "make" && argc == 6) {
+    if (command == "make" && (argc == 6 || argc == 7)) {
         Library lib(argv[5]);
-        make(argv[2], argv[3], argv[4], lib);
+        make(argv[2], argv[3], argv[4], lib, argc == 7 ? std::atoi(argv[6]) : 99);
         return 0;
     }
     if (command != "run" || argc != 7) {
-        std::fprintf(stderr, "usage: readcost make OP FORM DB LIB | readcost run MODE OP DB N LIB\n");
+        std::fprintf(stderr, "usage: readcost make OP FORM DB LIB [CALLS] | readcost run MODE OP DB N LIB\n");
         return 2;
     }
     const std::string mode = argv[2], op = argv[3];

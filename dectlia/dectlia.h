@@ -30,6 +30,16 @@
  * lia_TestPBookUpdateEntryCreate. Pointers it returns otherwise (table names, cash views, the
  * subquery text) point into its own storage.
  *
+ * Memory. A failed allocation never ends the host's process. The library works in storage of
+ * fixed size and takes from the heap, without throwing, only what lies beyond it: the copies of
+ * the statement texts it keeps prepared, a host's result row of more than 15 columns, a
+ * phonebook list of more than 200 entries or access rights of more than 15 bytes, and the calls
+ * a caller-list read marks as read beyond 16 (or 512 bytes of their times and numbers). When that
+ * memory cannot be had, the operation fails as a statement that ran out of SQLite's memory
+ * fails ("Error: out of memory" where the executor prints; a read's marking then marks none),
+ * and a statement whose text cannot be kept is prepared for its one use. SQLite's message in an
+ * "Error: " line is cut after 255 bytes.
+ *
  * Buffers. No function is told the size of a buffer it writes: the caller provides the room
  * each one states (the *_RECORD_MAX sizes per entry of a window, the buffer sizes named at the
  * lookups). Field records are [field id][text][0x00] ... closed by one more 0x00; texts for

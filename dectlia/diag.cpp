@@ -17,6 +17,14 @@ void Module::say_text(const char *message, const char *text, std::source_locatio
     std::fprintf(stderr, "%s: %s, %s (%d)\n", name_, message, text, static_cast<int>(at.line()));
 }
 
+void Module::say_text(const char *message, std::initializer_list<const char *> pieces, std::source_location at) const {
+    flockfile(stderr);  // one line, whatever another thread writes
+    std::fprintf(stderr, "%s: %s, ", name_, message);
+    for (const char *piece : pieces) std::fputs(piece, stderr);
+    std::fprintf(stderr, " (%d)\n", static_cast<int>(at.line()));
+    funlockfile(stderr);
+}
+
 void Module::show(const char *label, const char *text, std::source_location at) const {
     std::fprintf(stderr, "%s: %s = %s (%d)\n", name_, label, text, static_cast<int>(at.line()));
 }

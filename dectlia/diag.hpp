@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <initializer_list>
 #include <source_location>
 
 namespace dectlia::diag {
@@ -21,6 +22,10 @@ public:
     void say(const char *message, int value, std::source_location at = std::source_location::current()) const;
     // "%s: %s, %s (%d)\n" on standard error: a message with a text value.
     void say_text(const char *message, const char *text,
+                  std::source_location at = std::source_location::current()) const;
+    // The same with the text in pieces, written one after another (a text of any length, built
+    // without a buffer that holds it whole).
+    void say_text(const char *message, std::initializer_list<const char *> pieces,
                   std::source_location at = std::source_location::current()) const;
     // "%s: %s = %s (%d)\n" on standard error: a named buffer and its text, such as sz_Info.
     void show(const char *label, const char *text, std::source_location at = std::source_location::current()) const;

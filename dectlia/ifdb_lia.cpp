@@ -79,6 +79,14 @@ sql::Outcome command_exec(std::string_view text, sql::Params params, ifdb_RowCal
     return exec_result(sql::run(text, params, callback, arg));
 }
 
+sql::Outcome command_exec_keeping(std::string_view text, sql::Params params, ifdb_RowCallback visitor, void *arg,
+                                  const bool &no_memory) {
+    if (!sql::connected()) return sql::Outcome::code(SQLITE_MISUSE);
+    sql::Outcome ran = sql::run(text, params, visitor, arg);
+    if (no_memory) ran = sql::Outcome::code(SQLITE_NOMEM);
+    return exec_result(std::move(ran));
+}
+
 sql::Outcome exec_result(sql::Outcome outcome) {
     if (outcome.ok()) return outcome;
     if (callback_byte() == IFDB_SQL_WALK_DONE) {

@@ -41,6 +41,17 @@ inline sql::Outcome command_exec(std::string_view text, std::initializer_list<sq
     return command_exec(text, sql::Params(params.begin(), params.size()), callback, arg);
 }
 
+// The command executor for a walk whose row visitor keeps what it reads in storage of its own
+// (storage.hpp): a visitor that finds no memory for a row sets `no_memory` and stops the walk,
+// which then fails as SQLite's out of memory does ("Error: out of memory").
+sql::Outcome command_exec_keeping(std::string_view text, sql::Params params, ifdb_RowCallback visitor, void *arg,
+                                  const bool &no_memory);
+
+inline sql::Outcome command_exec_keeping(std::string_view text, std::initializer_list<sql::Param> params,
+                                         ifdb_RowCallback visitor, void *arg, const bool &no_memory) {
+    return command_exec_keeping(text, sql::Params(params.begin(), params.size()), visitor, arg, no_memory);
+}
+
 // The callback result byte: a row visitor that ends a walk early without a failure stores
 // IFDB_SQL_WALK_DONE in it, and the executor then reports success; the operation that started
 // the walk clears it right after its statement (the exported _ifdb_SqlCallbackRetValue* adapt

@@ -17,15 +17,15 @@
 #include <ctime>
 #include <optional>
 #include <span>
-#include <string>
+#include <string_view>
 #include <utility>
-#include <vector>
 
 #include "call_lock.hpp"
 #include "inhome_device.hpp"
 #include "list_read.hpp"
 #include "ifdb_lia.hpp"
 #include "sql.hpp"
+#include "storage.hpp"
 #include "text.hpp"
 
 namespace dectlia::clist {
@@ -50,12 +50,13 @@ constexpr const char *kCountNewMissed = "SELECT COUNT(ID) FROM tbl_clist WHERE T
 constexpr const char *kCountAll = "SELECT COUNT(ID) FROM tbl_clist";
 
 // The five list reads, newest first. The lists that hold door calls name DEVICE, which names
-// them; the others do without it.
+// them; the others do without it. TYPE is an INTEGER column: it is compared with an integer,
+// which selects the same rows as the text "1" without converting that text at every row.
 constexpr auto kReadAll = tables::select<kDoorCall, "from tbl_clist ORDER BY TDATE DESC">();
-constexpr auto kReadMissed = tables::select<kCall, "from tbl_clist where TYPE=\"1\" ORDER BY TDATE DESC">();
-constexpr auto kReadOutgoing = tables::select<kCall, "from tbl_clist where TYPE=\"2\" ORDER BY TDATE DESC">();
-constexpr auto kReadAccepted = tables::select<kCall, "from tbl_clist where TYPE=\"3\" ORDER BY TDATE DESC">();
-constexpr auto kReadMissedDoor = tables::select<kDoorCall, "from tbl_clist where TYPE=\"4\" ORDER BY TDATE DESC">();
+constexpr auto kReadMissed = tables::select<kCall, "from tbl_clist where TYPE=1 ORDER BY TDATE DESC">();
+constexpr auto kReadOutgoing = tables::select<kCall, "from tbl_clist where TYPE=2 ORDER BY TDATE DESC">();
+constexpr auto kReadAccepted = tables::select<kCall, "from tbl_clist where TYPE=3 ORDER BY TDATE DESC">();
+constexpr auto kReadMissedDoor = tables::select<kDoorCall, "from tbl_clist where TYPE=4 ORDER BY TDATE DESC">();
 
 // The call is marked by its ID only while that ID still names the call that was packed (its
 // time and number as the walk read them): another writer may have renumbered the list since.
@@ -131,6 +132,13 @@ public:
         text_[length_] = '\0';
         return *this;
     }
+    // As "%u" writes it.
+    Line &operator<<(std::uint32_t value) noexcept {
+        const auto written = std::to_chars(text_.data() + length_, text_.data() + text_.size() - 1, value);
+        if (written.ec == std::errc()) length_ = static_cast<std::size_t>(written.ptr - text_.data());
+        text_[length_] = '\0';
+        return *this;
+    }
     // The line so far; "" for none.
     const char *c_str() const noexcept { return text_.data(); }
 
@@ -139,12 +147,18 @@ private:
     std::size_t length_ = 0;
 };
 
-// The insert with its values.
-std::string insert(const char *date, const char *caller, std::string_view device, int validity, std::uint32_t type) {
-    std::string shown(tables::insert<tables::clist::kStored, "VALUES('">());
-    shown.append(date).append("','").append(caller != nullptr ? caller : "").append("','");
-    shown.append(device).append("',").append(std::to_string(validity)).append(",");
-    shown.append(std::to_string(type)).append(")");
+// The insert with its values, as its line shows it: the statement up to the caller's number,
+// the number (whole, however long: it is the caller's), and the rest.
+struct Insert {
+    Line head;
+    const char *caller;
+    Line tail;
+};
+
+Insert insert(const char *date, const char *caller, std::string_view device, int validity, std::uint32_t type) {
+    Insert shown{{}, caller != nullptr ? caller : "", {}};
+    shown.head << tables::insert<tables::clist::kStored, "VALUES('">() << date << "','";
+    shown.tail << "','" << device << "'," << validity << "," << type << ")";
     return shown;
 }
 
@@ -386,6 +400,13 @@ sql::Outcome renumber(const Ids &before, const Deletion &deletion, std::optional
 // changes nothing commits nothing.
 sql::Outcome delete_and_renumber(const Deletion &deletion, bool clean = false) {
     if (!sql::connected()) return sql::Outcome::code(SQLITE_MISUSE);
+    if (deletion.kind == Deletion::List && deletion.type == CLIST_DELETE_ALL && !clean) {
+        // Every call goes: nothing is left to number, and the one statement is its own
+        // transaction. Refused (no tbl_clist after an earlier version's cut-off rebuild, or a
+        // trigger's veto), it is done the whole way, which recovers the list first.
+        sql::Outcome deleted = sql::run(stmt::kDeleteEvery);
+        if (!deleted.refused()) return core::exec_result(std::move(deleted));
+    }
     sql::Transaction tx;
     if (!core::began(tx)) return tx.failure();
     const int changes = sql::total_changes();
@@ -448,19 +469,27 @@ bool call_row(sql::Query &row, bool with_device, CallRow &call) {
 // writer in between marks no other call. A marking that fails (the database locked past the
 // timeout, or failing under it) is printed as the executor prints a failure and changes
 // nothing; the read still gives its records.
+// The calls and their texts are kept in the library's own storage: a window of a few calls
+// inside, a longer one on the heap; a marking that finds no memory for a call fails as a
+// statement that ran out of SQLite's memory fails, and marks none.
 class Marking {
 public:
     void note(const CallRow &call) {
-        if (std::strcmp(call.validity, "1") == 0) return;
-        calls_.push_back({text::to_int64(call.id), call.date, call.caller});
+        if (no_memory_ || std::strcmp(call.validity, "1") == 0) return;
+        const Call kept{text::to_int64(call.id), keep(call.date), keep(call.caller)};
+        if (no_memory_ || !calls_.push_back(kept)) no_memory_ = true;
     }
 
     void finish() {
+        if (no_memory_) {
+            core::exec_result(sql::Outcome::code(SQLITE_NOMEM));
+            return;
+        }
         if (calls_.empty()) return;
         sql::Transaction transaction;
         if (!core::began(transaction)) return;
         for (const Call &call : calls_) {
-            const sql::Param params[] = {call.id, std::string_view(call.date), std::string_view(call.caller)};
+            const sql::Param params[] = {call.id, text(call.date), text(call.caller)};
             if (!transaction.held_after(core::command_exec(stmt::kMarkRead, params, nullptr, nullptr)))
                 return;  // nothing is kept: the guard rolls back
         }
@@ -468,11 +497,25 @@ public:
     }
 
 private:
+    // A text as the walk read it: where it stands in texts_, and its length.
+    struct Kept {
+        std::size_t at, size;
+    };
     struct Call {
         std::int64_t id;
-        std::string date, caller;  // as the walk read them
+        Kept date, caller;
     };
-    std::vector<Call> calls_;
+
+    Kept keep(const char *text) noexcept {
+        const Kept kept{texts_.size(), std::strlen(text)};
+        if (!texts_.append(text, kept.size)) no_memory_ = true;
+        return kept;
+    }
+    std::string_view text(const Kept &kept) const noexcept { return {texts_.begin() + kept.at, kept.size}; }
+
+    storage::List<Call, 16> calls_;
+    storage::List<char, 512> texts_;
+    bool no_memory_ = false;
 };
 
 // Packs one entry of the window; `marking` takes it when it is still to be marked as read.
@@ -521,8 +564,8 @@ sql::Outcome add(const st_liaCallerListEntry &entry) {
     std::array<char, 16> date{};
     std::snprintf(date.data(), date.size(), "%" PRIu32, entry.u32_Date);
 
-    kModule.say_text("Add Caller List: ",
-                     shown::insert(date.data(), entry.psz_CallerId, device, validity, entry.u32_Type).c_str());
+    const shown::Insert insert = shown::insert(date.data(), entry.psz_CallerId, device, validity, entry.u32_Type);
+    kModule.say_text("Add Caller List: ", {insert.head.c_str(), insert.caller, insert.tail.c_str()});
     return core::command_exec(stmt::kInsert, {std::string_view(date.data()), sql::text(entry.psz_CallerId), device,
                                               std::int64_t{validity}, std::int64_t{entry.u32_Type}});
 }
@@ -535,7 +578,7 @@ sql::Result<int> entry_count(int list_id) {
     sql::Result<int> count =
         of_type ? core::query_int(stmt::kCountOfType, {type_text(list_id)})
                 : core::query_int(list_id == CLIST_LIST_ALL ? stmt::kCountAll : stmt::kCountNewMissed);
-    if (count.ok()) kModule.show("sz_Num", std::to_string(count.value).c_str());
+    if (count.ok()) kModule.show("sz_Num", (shown::Line() << count.value).c_str());
     return count;
 }
 

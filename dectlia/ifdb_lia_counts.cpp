@@ -20,8 +20,12 @@ sql::Result<int> table_count(unsigned index, int handset) {
         return {0, sql::Outcome::refusal()};
     }
     if (index == IFDB_TABLE_PBOOK) {
-        if (pbook::current_view(handset) == nullptr) return {0, sql::Outcome::refusal()};
-        return pbook::entry_count(handset);
+        // Counted as the phonebook counts: the handset's view becomes the current one.
+        pbook::Call call;
+        sql::Result<int> n{0, sql::Outcome::refusal()};
+        if (call.serve(handset) != nullptr) n = pbook::entry_count(handset);
+        call.publish();
+        return n;
     }
     return query_int(stmt::kCountOf[index]);
 }

@@ -21,22 +21,17 @@
 namespace dectlia::pbook {
 namespace {
 
-// The statements run with the entry id or the handset bound, so that one kept statement serves
-// every entry of a whole-phonebook delete; the text of the delete is still shown as it reads
-// with the id in it.
-constexpr const char *kDeleteEntry = "DELETE FROM tbl_pbook WHERE ID=?1";
 using tables::pbook::kHolders;
-constexpr auto kEntriesOfHandset =
-    tables::select<kHolders, "FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET " " DECTLIA_PBOOK_ORDER_BY>();
 
-// The delete as the diagnostic line shows it, with the id in it.
+// The delete (stmt::kDeleteEntry, the id bound) as the diagnostic line shows it, with the id in
+// it.
 core::StatementText shown_delete(int entry_id) {
     core::StatementText text{};
     std::snprintf(text.data(), text.size(), "DELETE FROM tbl_pbook WHERE ID=%d", entry_id);
     return text;
 }
 
-sql::Outcome delete_entry_row(int entry_id) { return core::command_exec(kDeleteEntry, {std::int64_t{entry_id}}); }
+sql::Outcome delete_entry_row(int entry_id) { return core::command_exec(stmt::kDeleteEntry, {std::int64_t{entry_id}}); }
 
 // An entry of the list that a whole-phonebook delete works through.
 struct Collected {
@@ -44,20 +39,37 @@ struct Collected {
     bool shared;  // access rights of more than one character: only the handset's digit goes
 };
 
-// A row of kEntriesOfHandset.
+// The entries of a handset's list: as many as an add gives out inside, more on the heap.
+struct Entries {
+    storage::List<Collected, LIA_PBOOK_MAX_ENTRY_ID> list;
+    bool no_memory = false;
+};
+
+// A row of stmt::kEntriesOfHandset.
 int collect_for_delete(void *arg, int n_columns, char **values, char **) {
-    static_cast<std::vector<Collected> *>(arg)->push_back(
-        {text::to_int(sql::column_text(n_columns, values, kHolders.at("ID"))),
-         std::strlen(sql::column_text(n_columns, values, kHolders.at("ACCRIGHTS"))) > 1});
-    count_row();
-    return 0;
+    auto *entries = static_cast<Entries *>(arg);
+    if (entries->list.push_back({text::to_int(sql::column_text(n_columns, values, kHolders.at("ID"))),
+                                 std::strlen(sql::column_text(n_columns, values, kHolders.at("ACCRIGHTS"))) > 1}))
+        return 0;
+    entries->no_memory = true;
+    return 4;
+}
+
+// Writes the access rights `rights` of the entry back without the handset's number (its decimal
+// text, one digit for handsets 1..8) where it stands first; unchanged when they lack it.
+sql::Outcome remove_digit(int handset, int entry_id, AccessRights &rights) {
+    std::array<char, text::kNumberText> number{};
+    const auto n = static_cast<std::size_t>(std::snprintf(number.data(), number.size(), "%d", handset));
+    if (const std::size_t at = rights.view().find(std::string_view(number.data(), n)); at != std::string_view::npos)
+        for (std::size_t i = 0; i < n; ++i) rights.erase(at);
+    return write_access_rights(entry_id, rights.view());
 }
 
 }  // namespace
 
-sql::Outcome entry_delete(int handset, int position) {
-    const int entry_id = entry_id_at(handset, position);
-    LiaCashView *view = current_view(handset);
+sql::Outcome entry_delete(Call &call, int handset, int position) {
+    const int entry_id = entry_id_at(call, handset, position);
+    LiaCashView *view = call.serve(handset);
     if (view == nullptr) return sql::Outcome::refusal();
     if (entry_id == 0) {
         diag::error("No valid entry index is found.\n");
@@ -68,27 +80,31 @@ sql::Outcome entry_delete(int handset, int position) {
         return sql::Outcome::refusal();
     }
 
-    store_reference_count("");
-    sql::Result<std::optional<std::string>> read = access_rights_of(entry_id, false);
+    // The reference count is the length of the access rights, as the exported visitor
+    // _ifdb_CallbackAccRightCounterUpdate stores it (0 when no row comes back). No code of the
+    // library reads it back: the delete decides by the access rights it holds itself.
+    call.reference_count = 0;
+    AccessRights rights;
+    sql::Result<bool> read = access_rights_of(entry_id, false, rights);
     if (!read.ok()) {
         kModule.say("ERROR: getting access right fails");
         return std::move(read.outcome);
     }
-    if (read.value) store_reference_count(read.value->c_str());
+    if (read.value) call.reference_count = static_cast<std::uint8_t>(rights.size());
     // Deleted since the handset's last read, or no longer in its list (its digit removed by an
     // earlier delete): its view still shows the id, and the row belongs to other handsets.
-    if (!read.value || read.value->find(static_cast<char>('0' + handset)) == std::string::npos) {
+    if (!read.value || !rights.contains(static_cast<char>('0' + handset))) {
         diag::error("No valid entry index is found.\n");
         return sql::Outcome::refusal();
     }
 
     sql::Outcome result;
-    if (read.value->size() <= 1) {
+    if (rights.size() <= 1) {
         kModule.show("sz_SqlCmd", shown_delete(entry_id).data());
         result = delete_entry_row(entry_id);
         if (result.ok()) kModule.say("Deleted entry from DB", entry_id);
     } else {
-        result = access_right_remove(handset, entry_id);
+        result = remove_digit(handset, entry_id, rights);  // the rights just read, not read again
         if (!result.ok()) {
             kModule.say("Error: remove access right");
             return result;
@@ -100,31 +116,30 @@ sql::Outcome entry_delete(int handset, int position) {
 }
 
 sql::Outcome access_right_remove(int handset, int entry_id) {
-    sql::Result<std::optional<std::string>> read = access_rights_of(entry_id, true);
+    AccessRights rights;
+    sql::Result<bool> read = access_rights_of(entry_id, true, rights);
     if (!read.outcome.sound()) return sql::as_failure(std::move(read.outcome));
     if (!read.value) return sql::Outcome::refusal();
-    std::string &rights = *read.value;
-    const std::string digit = std::to_string(handset);
-    if (const std::size_t at = rights.find(digit); at != std::string::npos) rights.erase(at, digit.size());
-    return write_access_rights(entry_id, rights);
+    return remove_digit(handset, entry_id, rights);
 }
 
-sql::Outcome phonebook_delete(int handset) {
-    LiaCashView *view = current_view(handset);
+sql::Outcome phonebook_delete(Call &call, int handset) {
+    LiaCashView *view = call.serve(handset);
     if (view == nullptr) return sql::Outcome::refusal();
-    start_row_count(0);
+    call.row_counter = 0;
     if (!sql::connected()) return sql::Outcome::code(SQLITE_MISUSE);
 
     // One transaction: when the database fails under a step, nothing of the delete is kept.
     sql::Transaction transaction;
     if (!core::began(transaction)) return transaction.failure();
-    std::vector<Collected> entries;
-    sql::Outcome result =
-        core::command_exec(kEntriesOfHandset.text, {std::int64_t{handset}}, collect_for_delete, &entries);
+    Entries entries;
+    sql::Outcome result = core::command_exec_keeping(stmt::kEntriesOfHandset.text, {std::int64_t{handset}},
+                                                     collect_for_delete, &entries, entries.no_memory);
+    call.row_counter = static_cast<std::uint16_t>(entries.list.size());
     if (!transaction.held_after(result)) return sql::as_failure(std::move(result));
-    if (entries.empty()) return result;
+    if (entries.list.empty()) return result;
 
-    for (const Collected &entry : entries) {
+    for (const Collected &entry : entries.list) {
         result = entry.shared ? access_right_remove(handset, entry.id) : delete_entry_row(entry.id);
         if (!transaction.held_after(result)) return sql::as_failure(std::move(result));
     }
@@ -143,12 +158,17 @@ extern "C" {
 
 DECTLIA_API int ifdb_liaPBookEntryDelete(int n_Handset, int n_Position) {
     const CallLock lock;
-    return sql::one_or_zero(pbook::entry_delete(n_Handset, n_Position));
+    pbook::Call call;
+    const sql::Outcome deleted = pbook::entry_delete(call, n_Handset, n_Position);
+    call.publish();
+    return sql::one_or_zero(deleted);
 }
 
 DECTLIA_API int _ifdb_CallbackAccRightCounterUpdate(void *, int n_Columns, char **ppsz_Values, char **) {
     const CallLock lock;
-    pbook::store_reference_count(sql::column_text(n_Columns, ppsz_Values, 0));
+    pbook::Call call;
+    call.reference_count = static_cast<std::uint8_t>(std::strlen(sql::column_text(n_Columns, ppsz_Values, 0)));
+    call.publish();
     return 0;
 }
 
@@ -159,7 +179,10 @@ DECTLIA_API int _ifdb_liaAccessRightRemove(int n_Handset, int n_EntryId) {
 
 DECTLIA_API int ifdb_liaPBookDelete(int n_Handset) {
     const CallLock lock;
-    return sql::one_or_zero(pbook::phonebook_delete(n_Handset));
+    pbook::Call call;
+    const sql::Outcome deleted = pbook::phonebook_delete(call, n_Handset);
+    call.publish();
+    return sql::one_or_zero(deleted);
 }
 
 // The host's rows ("SELECT * FROM tbl_pbook ...") hold ID and ACCRIGHTS where its table keeps
@@ -178,7 +201,9 @@ DECTLIA_API int _ifdb_CallbackPbookDelete(void *pv_List, int n_Columns, char **p
     };
     const uint8_t id = pbook::slot_id(text::to_int(column(kHolders.at("ID"))));
     const bool shared = std::strlen(column(kHolders.at("ACCRIGHTS"))) > 1;
-    pbook::store_at_row(pv_List, static_cast<uint16_t>(id << 8 | (shared ? 1 : 0)));
+    pbook::Call call;
+    pbook::store_at_row(call, pv_List, static_cast<uint16_t>(id << 8 | (shared ? 1 : 0)));
+    call.publish();
     return 0;
 }
 

@@ -1,12 +1,14 @@
 // ifdb_lia_pbook_edit.cpp - phonebook editing: the add with its insert statement, the update of
 // an entry's names and numbers, the share of one entry with other handsets, the merge of
-// access-right strings, and the whole-phonebook copy and share built on the one-entry share.
+// access-right strings, and the whole-phonebook copy and share, which merge as the one-entry
+// share does.
 //
-// Every caller text (names, numbers, access-right strings) is bound as a parameter; statement
-// texts are built only from integers and the library's column names. Ids are whole integers
-// here: only the one-byte fields of the parameter record carry them cut. Whole-phonebook
-// operations collect their entries (ids whole, however many) before acting on them, and run as
-// one transaction: one commit, each step keeping its own result, and nothing kept when the
+// The statements are those of the phonebook's block (stmt, ifdb_lia_pbook.hpp); every caller
+// text (names, numbers, access-right strings) is bound as a parameter. Ids are whole integers
+// here: only the one-byte fields of the parameter record carry them cut. A whole-phonebook copy
+// or share merges into every entry in one statement; when that is refused it collects the
+// entries (ids whole, however many) and shares them one by one. Either way it runs as one
+// transaction: one commit, each step keeping its own result, and nothing kept when the
 // database itself fails under a step.
 #include <sqlite3.h>
 
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -43,16 +46,7 @@ struct InsertBlock {
 };
 static_assert(std::is_standard_layout_v<InsertBlock> && offsetof(InsertBlock, text) == 0);
 
-// The new entry takes the first of the ids 1..200 that no entry has and no cash view shows, the
-// database's own next id (the largest id + 1) first: handsets address entries by ids of one
-// byte, refuse ids above 200, and a view may still show an entry deleted since its last read.
-// When every such id is taken, nothing is inserted.
-constexpr const char *kInsertFormat =
-    "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %d) "
-    "INSERT INTO tbl_pbook (ID, LNAME, FNAME, HOME, OFFICE, MOBILE, ACCRIGHTS) "
-    "SELECT i, ?1, ?2, ?3, ?4, ?5, ?6 FROM k WHERE i NOT IN (SELECT ID FROM tbl_pbook) "
-    "AND instr(?7, ',' || i || ',') = 0 "
-    "ORDER BY i = (SELECT IFNULL(MAX(ID), 0) + 1 FROM tbl_pbook) DESC, i LIMIT 1";
+static_assert(sizeof stmt::kInsert <= sizeof InsertBlock{}.text);
 
 // A text field of the entry record, up to its terminator or one byte short of its size.
 template <std::size_t N>
@@ -60,13 +54,42 @@ std::string_view field_text(const char (&field)[N]) {
     return std::string_view(field, strnlen(field, N - 1));
 }
 
-// The ids that some handset's cash view shows, as ",id,id,...,".
+// The ids that some handset's cash view shows, as ",id,id,...," (ids of one byte: the room of
+// the insert block holds every slot of every view).
 void held_ids(std::span<char> out) {
-    std::string ids = ",";
+    std::size_t at = 0;
+    auto put = [&](char c) {
+        if (at + 1 < out.size()) out[at++] = c;
+    };
+    put(',');
+    for (const LiaCashView &view : st_liaCashView)
+        for (int slot = 0; slot < kViewSlots; ++slot) {
+            if (cached_slot(view, view.u8_Start + slot) != slot) continue;
+            const unsigned id = view.u8_EntryIndex[slot];
+            if (id >= 100) put(static_cast<char>('0' + id / 100));
+            if (id >= 10) put(static_cast<char>('0' + id / 10 % 10));
+            put(static_cast<char>('0' + id % 10));
+            put(',');
+        }
+    if (!out.empty()) out[at] = '\0';
+}
+
+// The largest id of the phonebook, 0 when it is empty; nothing when it cannot be read (the
+// lowest id is then no stand-in for the next: the block's own statement chooses).
+std::optional<std::int64_t> largest_id() {
+    sql::Query largest(stmt::kLargestId);
+    if (!largest.next()) return std::nullopt;
+    const std::int64_t id = largest.int64_value(0);
+    if (!largest.ok()) return std::nullopt;
+    return id;
+}
+
+// True when some handset's cash view shows the id.
+bool shown_in_a_view(int entry_id) {
     for (const LiaCashView &view : st_liaCashView)
         for (int slot = 0; slot < kViewSlots; ++slot)
-            if (cached_slot(view, view.u8_Start + slot) == slot) ids += std::to_string(view.u8_EntryIndex[slot]) + ",";
-    core::copy_bounded(out, ids);
+            if (cached_slot(view, view.u8_Start + slot) == slot && view.u8_EntryIndex[slot] == entry_id) return true;
+    return false;
 }
 
 // Runs an insert statement of _ifdb_PBookEntryInsert: success when it inserted the entry, a
@@ -74,10 +97,22 @@ void held_ids(std::span<char> out) {
 sql::Outcome run_insert(const char *text) {
     const auto *block = reinterpret_cast<const InsertBlock *>(text);
     const st_PBookEntryRecord &e = block->entry;
-    sql::Outcome inserted = core::command_exec(
-        block->text, {field_text(e.sz_LastName), field_text(e.sz_FirstName), field_text(e.sz_Home),
-                      field_text(e.sz_Office), field_text(e.sz_Mobile), field_text(e.sz_AccessRights),
-                      std::string_view(block->held)});
+    const sql::Param values[] = {field_text(e.sz_LastName),     field_text(e.sz_FirstName), field_text(e.sz_Home),
+                                 field_text(e.sz_Office),       field_text(e.sz_Mobile),
+                                 field_text(e.sz_AccessRights), std::string_view(block->held)};
+    // The next id first; the block's own statement, which takes the lowest free id, only when
+    // that one is too large or shown, or when the insert meets a constraint (another writer
+    // took the id in between; any other constraint refuses the block's insert the same way,
+    // which then reports it). Both choose the same id.
+    if (const std::optional<std::int64_t> largest = sql::connected() ? largest_id() : std::nullopt) {
+        const std::int64_t next = *largest + 1;
+        if (next <= LIA_PBOOK_MAX_ENTRY_ID && !shown_in_a_view(static_cast<int>(next))) {
+            const sql::Param with_id[] = {values[0], values[1], values[2], values[3], values[4], values[5], next};
+            sql::Outcome inserted = sql::run(stmt::kInsertWithId, with_id);
+            if ((inserted.rc & 0xFF) != SQLITE_CONSTRAINT) return core::exec_result(std::move(inserted));
+        }
+    }
+    sql::Outcome inserted = core::command_exec(block->text, values, nullptr, nullptr);
     if (inserted.ok() && sql::changes() != 1) return sql::Outcome::refusal();
     return inserted;
 }
@@ -113,9 +148,10 @@ int update_index(std::uint8_t field_id) {
 // Reads the access rights of the row; an empty or NULL value stops the read when the reader
 // is told so, as the first-column copy does.
 struct RightsRead {
-    std::string *rights;
+    AccessRights *rights;
     bool stop_when_empty;
     bool found = false;
+    bool no_memory = false;  // a stored text longer than the room found no memory
 };
 
 int read_rights(void *arg, int n_columns, char **values, char **) {
@@ -123,7 +159,10 @@ int read_rights(void *arg, int n_columns, char **values, char **) {
     read->found = true;
     const char *value = sql::column_text(n_columns, values, 0);
     if (*value == '\0' && read->stop_when_empty) return 4;
-    read->rights->assign(value);
+    if (!read->rights->assign(value)) {
+        read->no_memory = true;
+        return 4;
+    }
     return 0;
 }
 
@@ -144,6 +183,30 @@ int merge_rights(char *target, const char *source, int size) {
     return added;
 }
 
+// After an add that inserted `entry`: its id (the connection's last insert), the handset's
+// count and the entry's position, the last two from one pass over the handset's entries, the
+// call's row counter and the callback byte left as the count and the position walk leave them.
+// False, with nothing written, when that pass failed: the caller takes the count and the walk
+// instead.
+bool count_and_place(Call &call, int handset, const st_PBookEntryRecord &entry, ListAccessParam &param) {
+    const std::int64_t entry_id = sql::last_insert_rowid();
+    int count = 0, before = 0;
+    {
+        sql::Query rows(stmt::kCountAndBefore, {std::int64_t{handset}, field_text(entry.sz_LastName),
+                                          field_text(entry.sz_FirstName), entry_id});
+        if (!rows.next()) return false;
+        count = rows.int_value(0);
+        before = rows.int_value(1);
+        if (!rows.ok()) return false;
+    }
+    param.u8_EntryId = static_cast<std::uint8_t>(entry_id);
+    param.u8_EntryNum = static_cast<std::uint8_t>(count);
+    param.u8_Position = static_cast<std::uint8_t>(before + 1);
+    call.row_counter = static_cast<std::uint16_t>(before + 1);  // where the position walk stops, at the entry
+    core::reset_callback_byte();
+    return true;
+}
+
 }  // namespace
 
 void RequestReader::take(std::span<char> dest) noexcept {
@@ -161,47 +224,47 @@ char *insert_statement(const st_PBookEntryRecord *entry) {
     if (entry == nullptr) return nullptr;
     auto *block = static_cast<InsertBlock *>(std::calloc(1, sizeof(InsertBlock)));
     if (block == nullptr) return nullptr;
-    std::snprintf(block->text, sizeof block->text, kInsertFormat, LIA_PBOOK_MAX_ENTRY_ID);
+    std::memcpy(block->text, stmt::kInsert, sizeof stmt::kInsert);
     block->entry = *entry;
     held_ids(block->held);
     return block->text;
 }
 
-sql::Result<std::optional<std::string>> access_rights_of(int entry_id, bool stop_when_empty) {
+sql::Result<bool> access_rights_of(int entry_id, bool stop_when_empty, AccessRights &rights) {
     // The id is bound, so that one kept statement serves every entry of a whole-phonebook share
     // or delete.
-    std::string rights;
     RightsRead read{&rights, stop_when_empty};
-    sql::Outcome ran = core::command_exec("SELECT ACCRIGHTS FROM tbl_pbook WHERE ID=?1", {std::int64_t{entry_id}},
-                                          read_rights, &read);
-    if (!ran.ok() || !read.found) return {std::nullopt, std::move(ran)};
-    return {std::move(rights), std::move(ran)};
+    sql::Outcome ran =
+        core::command_exec_keeping(stmt::kAccessRightsOf, {std::int64_t{entry_id}}, read_rights, &read, read.no_memory);
+    const bool found = ran.ok() && read.found;
+    return {found, std::move(ran)};
 }
 
 sql::Outcome write_access_rights(int entry_id, std::string_view rights) {
-    return core::command_exec("UPDATE tbl_pbook SET ACCRIGHTS = ?1 WHERE ID=?2", {rights, std::int64_t{entry_id}});
+    return core::command_exec(stmt::kWriteAccessRights, {rights, std::int64_t{entry_id}});
 }
 
 sql::Outcome share_entry(int entry_id, const char *rights, int holder) {
-    sql::Result<std::optional<std::string>> read = access_rights_of(entry_id, true);
+    AccessRights stored;
+    sql::Result<bool> read = access_rights_of(entry_id, true, stored);
     if (!read.outcome.sound()) return sql::as_failure(std::move(read.outcome));
     if (!read.value) {
         kModule.say("Error: access right is empty");
         return sql::Outcome::refusal();
     }
-    std::string &stored = *read.value;
-    if (holder != 0 && stored.find(static_cast<char>('0' + holder)) == std::string::npos) {
+    if (holder != 0 && !stored.contains(static_cast<char>('0' + holder))) {
         diag::error("No valid entry index is found.\n");
         return sql::Outcome::refusal();
     }
-    // Room for eight digits, as in the 9-byte text of a share; longer stored texts stay whole.
-    stored.resize(std::max<std::size_t>(stored.size(), 8), '\0');
-    merge_rights(stored.data(), rights, static_cast<int>(stored.size() + 1));
-    return write_access_rights(entry_id, stored.c_str());
+    // Room for eight digits, as in the 9-byte text of a share (the text's own room holds them);
+    // longer stored texts stay whole.
+    merge_rights(stored.data(), rights, static_cast<int>(std::max<std::size_t>(stored.size(), 8) + 1));
+    stored.settle();
+    return write_access_rights(entry_id, stored.view());
 }
 
-void entry_add(int handset, ListAccessParam *param) {
-    LiaCashView *view = current_view(handset);
+void entry_add(Call &call, int handset, ListAccessParam *param) {
+    LiaCashView *view = call.serve(handset);
     if (param == nullptr) {
         diag::trace("Can't add phonebookentry, param_listaccess == NULL");
     } else if (view == nullptr) {
@@ -218,18 +281,21 @@ void entry_add(int handset, ListAccessParam *param) {
         if (!insert) {
             diag::trace("Can't add phonebookentry, psz_Cmd == NULL");
         } else {
-            param->u8_Result = static_cast<std::uint8_t>(sql::one_or_zero(run_insert(insert.get())));
-            const int entry_id = core::last_insert_id(IFDB_TABLE_PBOOK).value;
-            param->u8_EntryId = static_cast<std::uint8_t>(entry_id);
-            entry_count_byte(handset, &param->u8_EntryNum);
-            param->u8_Position = static_cast<std::uint8_t>(position_of(handset, entry_id));
+            const sql::Outcome inserted = run_insert(insert.get());
+            param->u8_Result = static_cast<std::uint8_t>(sql::one_or_zero(inserted));
+            if (!inserted.ok() || !count_and_place(call, handset, entry, *param)) {
+                const int entry_id = core::last_insert_id(IFDB_TABLE_PBOOK).value;
+                param->u8_EntryId = static_cast<std::uint8_t>(entry_id);
+                entry_count_byte(call, handset, &param->u8_EntryNum);
+                param->u8_Position = static_cast<std::uint8_t>(position_of(call, handset, entry_id));
+            }
         }
     }
     if (view != nullptr) view->u8_Mode = CASH_VIEW_REFILL;
 }
 
-sql::Outcome entry_update(int handset, ListAccessParam &param) {
-    if (current_view(handset) == nullptr) return sql::Outcome::refusal();
+sql::Outcome entry_update(Call &call, int handset, ListAccessParam &param) {
+    if (call.serve(handset) == nullptr) return sql::Outcome::refusal();
     sql::Result<int> count = entry_count(handset);
     param.u8_EntryNum = static_cast<std::uint8_t>(count.value);
     if (count.value == 0) {
@@ -244,7 +310,7 @@ sql::Outcome entry_update(int handset, ListAccessParam &param) {
             FieldText &rights = values[PB_ACCESS_RIGHT];
             request.take(rights);
             kModule.show("ppsz_DataString[PB_ACCESS_RIGHT]", rights.data());
-            const int entry_id = entry_id_at(handset, param.u8_Position);
+            const int entry_id = entry_id_at(call, handset, param.u8_Position);
             param.u8_EntryId = static_cast<std::uint8_t>(entry_id);
             sql::Outcome shared = sql::Outcome::refusal();
             // The handset shares only an entry still in its list: a view not read since a
@@ -265,32 +331,39 @@ sql::Outcome entry_update(int handset, ListAccessParam &param) {
         given[static_cast<std::size_t>(index)] = true;
     }
 
-    const int entry_id = entry_id_at(handset, param.u8_Position);
+    const int entry_id = entry_id_at(call, handset, param.u8_Position);
     param.u8_EntryId = static_cast<std::uint8_t>(entry_id);
     if (std::find(given.begin(), given.end(), true) == given.end() || entry_id == 0) {
         param.u8_Result = 0;
         return sql::Outcome::refusal();
     }
 
-    // Columns in the order LNAME, FNAME, HOME, OFFICE, MOBILE; the id is the last parameter.
-    std::string statement = "UPDATE tbl_pbook SET ";
+    // The given columns in the order LNAME, FNAME, HOME, OFFICE, MOBILE, each value at the
+    // parameter of its column. Only an entry still in the handset's list (its digit in the
+    // access rights) is edited: a view not read since a delete of that entry shows an id that now
+    // belongs to other handsets alone, and their entry must not change through it.
+    std::array<char, stmt::kUpdateMax> statement;
+    std::size_t length = 0;
+    auto append = [&](std::string_view part) {
+        std::memcpy(statement.data() + length, part.data(), part.size());
+        length += part.size();
+    };
+    append(stmt::kUpdate);
     std::array<sql::Param, 7> params{};
-    std::size_t n = 0;
+    bool first = true;
     for (int index = PB_LAST_NAME; index <= PB_MOBILE; ++index) {
         const auto i = static_cast<std::size_t>(index);
         if (!given[i]) continue;
-        if (n > 0) statement += ", ";
-        statement += std::string(psz_PBookFields[index]) + " = ?" + std::to_string(n + 1);
-        params[n++] = std::string_view(values[i].data());
+        if (!first) append(", ");
+        append(stmt::kUpdateAssignments[i]);
+        params[i - 1] = std::string_view(values[i].data());
+        first = false;
     }
-    // Only an entry still in the handset's list (its digit in the access rights) is edited: a
-    // view not read since a delete of that entry shows an id that now belongs to other handsets
-    // alone, and their entry must not change through it.
-    statement += " WHERE ID = ?" + std::to_string(n + 1) + " AND instr(ACCRIGHTS, ?" + std::to_string(n + 2) + ") > 0";
-    params[n++] = static_cast<std::int64_t>(entry_id);
+    append(stmt::kUpdateWhere);
     const char digit = static_cast<char>('0' + handset);
-    params[n++] = std::string_view(&digit, 1);
-    sql::Outcome ran = core::command_exec(statement, sql::Params(params.data(), n), nullptr, nullptr);
+    params[5] = static_cast<std::int64_t>(entry_id);
+    params[6] = std::string_view(&digit, 1);
+    sql::Outcome ran = core::command_exec(std::string_view(statement.data(), length), params, nullptr, nullptr);
     if (ran.ok() && sql::changes() != 1) {
         diag::error("No valid entry index is found.\n");
         ran = sql::Outcome::refusal();
@@ -301,19 +374,64 @@ sql::Outcome entry_update(int handset, ListAccessParam &param) {
 
 namespace {
 
-constexpr const char *kIdsOfHandset = "SELECT ID FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET;
+// The ids of a handset's list: as many as an add gives out inside, more on the heap.
+struct Ids {
+    storage::List<int, LIA_PBOOK_MAX_ENTRY_ID> list;
+    bool no_memory = false;
+};
 
 int collect_id(void *arg, int n_columns, char **values, char **) {
-    static_cast<std::vector<int> *>(arg)->push_back(text::to_int(sql::column_text(n_columns, values, 0)));
-    count_row();
-    return 0;
+    auto *ids = static_cast<Ids *>(arg);
+    if (ids->list.push_back(text::to_int(sql::column_text(n_columns, values, 0)))) return 0;
+    ids->no_memory = true;
+    return 4;
 }
 
 // The ids of every entry of a handset's list, whole, in the order the database returns them;
-// the executor's verdict.
-sql::Outcome collect_ids(int handset, std::vector<int> &ids) {
-    start_row_count(0);
-    return core::command_exec(kIdsOfHandset, {std::int64_t{handset}}, collect_id, &ids);
+// the executor's verdict (a list that found no memory for an id fails as SQLite's out of memory
+// does). The call's row counter holds the rows collected.
+sql::Outcome collect_ids(Call &call, int handset, Ids &ids) {
+    sql::Outcome collected =
+        core::command_exec_keeping(stmt::kIdsOfHandset, {std::int64_t{handset}}, collect_id, &ids, ids.no_memory);
+    call.row_counter = static_cast<std::uint16_t>(ids.list.size());
+    return collected;
+}
+
+// dectlia_merge_rights(stored, rights): the stored access rights with the digits of `rights`
+// merged in (merge_rights, with the room of the one-entry share: eight digits, or the stored
+// length when it is longer).
+void merge_function(sqlite3_context *context, int, sqlite3_value **args) {
+    const auto *stored = reinterpret_cast<const char *>(sqlite3_value_text(args[0]));
+    const auto *rights = reinterpret_cast<const char *>(sqlite3_value_text(args[1]));
+    if (stored == nullptr) {
+        if (sqlite3_value_type(args[0]) != SQLITE_NULL) return sqlite3_result_error_nomem(context);
+        return sqlite3_result_null(context);
+    }
+    const std::size_t length = std::strlen(stored);
+    const std::size_t size = std::max<std::size_t>(length, 8) + 2;  // room, the terminator, the byte after it
+    std::array<char, 64> fixed{};
+    char *target = fixed.data();
+    if (size > fixed.size()) {
+        target = static_cast<char *>(sqlite3_malloc64(size));
+        if (target == nullptr) return sqlite3_result_error_nomem(context);
+        std::memset(target, 0, size);
+    }
+    std::memcpy(target, stored, length);
+    merge_rights(target, rights != nullptr ? rights : "", static_cast<int>(size - 1));
+    sqlite3_result_text(context, target, -1, SQLITE_TRANSIENT);
+    if (target != fixed.data()) sqlite3_free(target);
+}
+
+// Merges `rights` into every entry of the handset's list in one statement; the function is
+// made known to the connection the first time the statement misses it. A refusal (the function
+// cannot be had on this handle, or a trigger or constraint refused one of the entries, which
+// leaves them all as they were) tells the caller to share entry by entry.
+sql::Outcome merge_into_list(int handset, const char *rights) {
+    const sql::Param params[] = {std::int64_t{handset}, std::string_view(rights)};
+    sql::Outcome merged = sql::run(stmt::kMergeIntoList, params);
+    if (merged.rc == SQLITE_ERROR && sql::define_function(stmt::kMergeFunction, 2, merge_function))
+        merged = sql::run(stmt::kMergeIntoList, params);
+    return merged;
 }
 
 // What a whole-phonebook share did: whether its shares were kept, the executor's verdict on the
@@ -329,7 +447,7 @@ struct ListShare {
 // through the cash view: a view not read since an add, an update or a delete shows positions
 // that have moved. The shares' own results are not kept; a refused share leaves the others
 // done, a failure of the database under any step undoes them all (the rest is not tried).
-ListShare share_list(int handset, const char *rights) {
+ListShare share_list(Call &call, int handset, const char *rights) {
     ListShare share;
     if (!sql::connected()) return share;
     sql::Transaction transaction;
@@ -337,19 +455,34 @@ ListShare share_list(int handset, const char *rights) {
         share.kept = transaction.failure();
         return share;
     }
-    std::vector<int> ids;
-    share.ids = collect_ids(handset, ids);
-    share.entries = ids.size();
+    sql::Result<int> counted = entry_count(handset);
+    share.ids = std::move(counted.outcome);
+    share.entries = static_cast<std::size_t>(std::max(counted.value, 0));
+    call.row_counter = static_cast<std::uint16_t>(share.entries);  // as the walk over the list's ids leaves it
     if (!transaction.held_after(share.ids)) {
         share.kept = sql::as_failure(share.ids);
         return share;
     }
-    for (const int entry_id : ids) {
-        sql::Outcome shared = share_entry(entry_id, rights);
-        if (!transaction.held_after(shared)) {
-            share.kept = sql::as_failure(std::move(shared));
+    sql::Outcome merged = merge_into_list(handset, rights);
+    if (merged.refused()) {
+        // Entry by entry, each keeping its own result, as the one-entry share runs.
+        Ids ids;
+        share.ids = collect_ids(call, handset, ids);
+        share.entries = ids.list.size();
+        if (!transaction.held_after(share.ids)) {
+            share.kept = sql::as_failure(share.ids);
             return share;
         }
+        for (const int entry_id : ids.list) {
+            sql::Outcome shared = share_entry(entry_id, rights);
+            if (!transaction.held_after(shared)) {
+                share.kept = sql::as_failure(std::move(shared));
+                return share;
+            }
+        }
+    } else if (!transaction.held_after(merged = core::exec_result(std::move(merged)))) {
+        share.kept = sql::as_failure(std::move(merged));
+        return share;
     }
     share.kept = core::commit(transaction);
     return share;
@@ -357,8 +490,8 @@ ListShare share_list(int handset, const char *rights) {
 
 }  // namespace
 
-void phonebook_copy(int handset, ListAccessParam &param) {
-    if (current_view(handset) == nullptr) return;
+void phonebook_copy(Call &call, int handset, ListAccessParam &param) {
+    if (call.serve(handset) == nullptr) return;
     FieldText rights{};
     for (RequestReader request(param.pu8_Data); request.id() != 0;) {
         if (request.id() == record::kFieldShareAll)
@@ -368,18 +501,18 @@ void phonebook_copy(int handset, ListAccessParam &param) {
     }
     // The result is the id query's (the shares' own results are not reported); a copy that
     // was undone reports 0.
-    const ListShare share = share_list(handset, rights.data());
+    const ListShare share = share_list(call, handset, rights.data());
     param.u8_EntryNum = static_cast<std::uint8_t>(share.entries);
     param.u8_Result = static_cast<std::uint8_t>(share.kept.ok() ? sql::one_or_zero(share.ids) : 0);
 }
 
-sql::Outcome share_all(int handset, const char *rights) {
-    current_view(handset);
-    return share_list(handset, rights).kept;
+sql::Outcome share_all(Call &call, int handset, const char *rights) {
+    call.serve(handset);
+    return share_list(call, handset, rights).kept;
 }
 
-void phonebook_share(int handset, ListAccessParam &param) {
-    if (current_view(handset) == nullptr) return;
+void phonebook_share(Call &call, int handset, ListAccessParam &param) {
+    if (call.serve(handset) == nullptr) return;
     // Every field 46 shares inside this one transaction; the first share that the database
     // fails under ends the request, and nothing of it is kept.
     sql::Transaction transaction;
@@ -396,8 +529,8 @@ void phonebook_share(int handset, ListAccessParam &param) {
             param.u8_Result = 0;
             return;
         }
-        param.u8_Result = static_cast<std::uint8_t>(sql::one_or_zero(share_all(handset, rights.data())));
-        entry_count_byte(handset, &param.u8_EntryNum);
+        param.u8_Result = static_cast<std::uint8_t>(sql::one_or_zero(share_all(call, handset, rights.data())));
+        entry_count_byte(call, handset, &param.u8_EntryNum);
         if (param.u8_Result == 0) return;
     }
     if (transaction.active() && !core::commit(transaction).ok() && shared) param.u8_Result = 0;
@@ -411,7 +544,9 @@ extern "C" {
 
 DECTLIA_API void ifdb_liaPBookEntryAdd(int n_Handset, ListAccessParam *param_listaccess) {
     const CallLock lock;
-    pbook::entry_add(n_Handset, param_listaccess);
+    pbook::Call call;
+    pbook::entry_add(call, n_Handset, param_listaccess);
+    call.publish();
 }
 
 DECTLIA_API char *_ifdb_PBookEntryInsert(const st_PBookEntryRecord *pst_Entry) {
@@ -421,7 +556,11 @@ DECTLIA_API char *_ifdb_PBookEntryInsert(const st_PBookEntryRecord *pst_Entry) {
 
 DECTLIA_API int ifdb_liaPBookEntryUpdate(int n_Handset, ListAccessParam *param_listaccess) {
     const CallLock lock;
-    return param_listaccess != nullptr ? sql::one_or_zero(pbook::entry_update(n_Handset, *param_listaccess)) : 0;
+    if (param_listaccess == nullptr) return 0;
+    pbook::Call call;
+    const sql::Outcome updated = pbook::entry_update(call, n_Handset, *param_listaccess);
+    call.publish();
+    return sql::one_or_zero(updated);
 }
 
 DECTLIA_API int _ifdb_PBookEntryCopy(int, const char *psz_AccRights, int n_EntryId) {
@@ -435,23 +574,34 @@ DECTLIA_API int _ifdb_StringMerge(char *psz_Target, const char *psz_Source, int 
 
 DECTLIA_API void ifdb_liaPBookCopy(int n_Handset, ListAccessParam *param_listaccess) {
     const CallLock lock;
-    if (param_listaccess != nullptr) pbook::phonebook_copy(n_Handset, *param_listaccess);
+    if (param_listaccess == nullptr) return;
+    pbook::Call call;
+    pbook::phonebook_copy(call, n_Handset, *param_listaccess);
+    call.publish();
 }
 
 DECTLIA_API int _ifdb_CallbackFuncEntryIdsGet(void *pv_List, int n_Columns, char **ppsz_Values, char **) {
     const CallLock lock;
-    pbook::store_at_row(pv_List, pbook::slot_id(text::to_int(sql::column_text(n_Columns, ppsz_Values, 0))));
+    pbook::Call call;
+    pbook::store_at_row(call, pv_List, pbook::slot_id(text::to_int(sql::column_text(n_Columns, ppsz_Values, 0))));
+    call.publish();
     return 0;
 }
 
 DECTLIA_API void ifdb_liaPBookUpdate(int n_Handset, ListAccessParam *param_listaccess) {
     const CallLock lock;
-    if (param_listaccess != nullptr) pbook::phonebook_share(n_Handset, *param_listaccess);
+    if (param_listaccess == nullptr) return;
+    pbook::Call call;
+    pbook::phonebook_share(call, n_Handset, *param_listaccess);
+    call.publish();
 }
 
 DECTLIA_API int _ifdb_PBookAccessRightUpdate(int n_Handset, const char *psz_AccRights) {
     const CallLock lock;
-    return sql::one_or_zero(pbook::share_all(n_Handset, psz_AccRights));
+    pbook::Call call;
+    const sql::Outcome shared = pbook::share_all(call, n_Handset, psz_AccRights);
+    call.publish();
+    return sql::one_or_zero(shared);
 }
 
 }  // extern "C"

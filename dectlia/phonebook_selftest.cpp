@@ -13,13 +13,13 @@
 #include <iterator>
 #include <source_location>
 #include <utility>
-#include <vector>
 
 #include "dectlia.h"
 #include "call_lock.hpp"
 #include "diag.hpp"
 #include "ifdb_lia.hpp"
 #include "ifdb_lia_pbook.hpp"
+#include "storage.hpp"
 
 extern "C" {
 // Eight sample entries. Records 3 to 6 share one home number; only the last names of records
@@ -160,10 +160,13 @@ int parse_contacts(st_PBEntry *entries, const uint8_t *data, int count) {
     return count;
 }
 
+// The entries a step decodes: the script's own lists inside, a longer one on the heap.
+using Entries = storage::List<st_PBEntry, 2 * kSamples>;
+
 // Reads the handset's entries first..last, a window that fits the data buffer at a time, and
-// decodes them; the read ends at the first window that comes back short.
-std::vector<st_PBEntry> read_entries(int handset, std::uint8_t first, std::uint8_t last) {
-    std::vector<st_PBEntry> entries;
+// decodes them into `entries`; the read ends at the first window that comes back short, and,
+// as a failed read does, at one whose entries find no memory.
+void read_entries(int handset, std::uint8_t first, std::uint8_t last, Entries &entries) {
     std::array<uint8_t, kDataSize> data{};
     for (int start = std::max<int>(first, 1); start <= last; start += kWindow) {
         const int end = std::min<int>(start + kWindow - 1, last);
@@ -174,18 +177,20 @@ std::vector<st_PBEntry> read_entries(int handset, std::uint8_t first, std::uint8
         param.u8_EndIndex = static_cast<std::uint8_t>(end);
         const int ok = ifdb_liaPBookEntryGet(handset, &param);
         const int got = std::min<int>(param.u8_EntryNum, end - start + 1);
-        entries.resize(entries.size() + static_cast<std::size_t>(got));
-        parse_contacts(entries.data() + entries.size() - got, data.data(), got);
+        std::array<st_PBEntry, kWindow> window{};
+        parse_contacts(window.data(), data.data(), got);
+        for (int i = 0; i < got; ++i)
+            if (!entries.push_back(window[static_cast<std::size_t>(i)])) return;
         if (ok == 0 || got < end - start + 1) break;
     }
-    return entries;
 }
 
 void entry_data_get(int handset, int first, int last) {
     header("\n===== Testing Entry Data Get =======");
     const auto start = static_cast<std::uint8_t>(first);
     const auto end = static_cast<std::uint8_t>(last);
-    const std::vector<st_PBEntry> entries = read_entries(handset, start, end);
+    Entries entries;
+    read_entries(handset, start, end, entries);
     diag::trace("Start Index: %d\n", start);
     diag::trace("End Index: %d\n", end);
     diag::trace("Entry number: %d\n", static_cast<std::uint8_t>(entries.size()));

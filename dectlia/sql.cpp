@@ -9,9 +9,9 @@
 
 #include <array>
 #include <cstring>
+#include <new>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 extern "C" {
 struct sqlite3 *pdb_mgnt = nullptr;
@@ -69,7 +69,14 @@ int own_step(sqlite3_stmt *stmt) noexcept {
 }
 
 bool same_text(const Connection::Slot &slot, std::string_view text) {
-    return slot.key.size() == text.size() && std::memcmp(slot.key.data(), text.data(), text.size()) == 0;
+    return slot.key != nullptr && slot.key_size == text.size() && std::memcmp(slot.key, text.data(), text.size()) == 0;
+}
+
+// The slot's copy of its text goes.
+void forget_key(Connection::Slot &slot) noexcept {
+    delete[] slot.key;
+    slot.key = nullptr;
+    slot.key_size = 0;
 }
 
 int bind(sqlite3_stmt *stmt, Params params) {
@@ -103,24 +110,46 @@ bool blank(std::string_view text) {
 }
 
 // Column texts and names of one row in sqlite3_exec's form, without a heap array for the
-// column counts of the library's tables.
+// column counts of the library's tables; a wider row (a host's statement) takes its arrays from
+// the heap, and a row that finds no memory for them fails as SQLite's out of memory does.
 class RowArrays {
 public:
-    char **values(std::size_t n) { return pick(values_, more_values_, n); }
-    char **names(std::size_t n) { return pick(names_, more_names_, n); }
+    RowArrays() noexcept = default;
+    RowArrays(const RowArrays &) = delete;
+    RowArrays &operator=(const RowArrays &) = delete;
+    ~RowArrays() { delete[] more_; }
+
+    // Room for the values and the names of `n` columns (each array ended by a null pointer);
+    // false when there is none.
+    bool fit(std::size_t n) noexcept {
+        if (n + 1 <= kFixed) {
+            values_ = fixed_values_.data();
+            names_ = fixed_names_.data();
+        } else {
+            if (n + 1 > more_size_) {
+                delete[] more_;
+                more_size_ = 0;
+                more_ = new (std::nothrow) char *[2 * (n + 1)];
+                if (more_ == nullptr) return false;
+                more_size_ = n + 1;
+            }
+            values_ = more_;
+            names_ = more_ + more_size_;
+        }
+        values_[n] = nullptr;
+        names_[n] = nullptr;
+        return true;
+    }
+    char **values() const noexcept { return values_; }
+    char **names() const noexcept { return names_; }
 
 private:
     static constexpr std::size_t kFixed = 16;
-    static char **pick(std::array<char *, kFixed> &fixed, std::vector<char *> &more, std::size_t n) {
-        if (n + 1 <= kFixed) {
-            fixed[n] = nullptr;
-            return fixed.data();
-        }
-        more.assign(n + 1, nullptr);
-        return more.data();
-    }
-    std::array<char *, kFixed> values_{}, names_{};
-    std::vector<char *> more_values_, more_names_;
+    std::array<char *, kFixed> fixed_values_{}, fixed_names_{};
+    char **more_ = nullptr;  // values, then names, more_size_ each
+    std::size_t more_size_ = 0;
+    char **values_ = nullptr;
+    char **names_ = nullptr;
 };
 
 // Steps one lent statement to its end, handing every row to the callback.
@@ -134,10 +163,11 @@ Outcome walk(sqlite3 *db, sqlite3_stmt *stmt, ifdb_RowCallback callback, void *a
 
         const int n = sqlite3_column_count(stmt);
         if (names == nullptr) {
-            names = rows.names(static_cast<std::size_t>(n));
+            if (!rows.fit(static_cast<std::size_t>(n))) return Outcome::code(SQLITE_NOMEM);
+            names = rows.names();
             for (int c = 0; c < n; ++c) names[c] = const_cast<char *>(sqlite3_column_name(stmt, c));
         }
-        char **values = rows.values(static_cast<std::size_t>(n));
+        char **values = rows.values();
         for (int c = 0; c < n; ++c) {
             const unsigned char *v = sqlite3_column_text(stmt, c);
             if (v == nullptr && conversion_failed(db)) return Outcome::failure(db, SQLITE_NOMEM);
@@ -185,7 +215,9 @@ Outcome run_host_text(std::string_view text, Params params, ifdb_RowCallback cal
 }
 
 Connection &Connection::library() noexcept {
-    static Connection *const instance = new Connection();
+    // In storage of its own, never destroyed (see the class) and never allocated.
+    alignas(Connection) static unsigned char storage[sizeof(Connection)];
+    static Connection *const instance = new (storage) Connection();
     return *instance;
 }
 
@@ -302,8 +334,13 @@ int Connection::lend(sqlite3 *db, std::string_view text, bool keep, Lease &lease
     if (!keep || stmt == nullptr || in_use) return SQLITE_OK;
     Slot *slot = room();
     if (slot == nullptr) return SQLITE_OK;  // every slot is lent out: this one lives for this use
+    char *key = new (std::nothrow) char[text.size() > 0 ? text.size() : 1];
+    if (key == nullptr) return SQLITE_OK;  // no memory to keep it: this one lives for this use
+    std::memcpy(key, text.data(), text.size());
+    forget_key(*slot);
     slot->stmt = Statement(stmt);  // finalizes the statement it replaces
-    slot->key.assign(text.data(), text.size());
+    slot->key = key;
+    slot->key_size = text.size();
     slot->tail = lease.tail;
     slot->busy = true;
     slot->used = ++clock_;
@@ -334,7 +371,7 @@ void Connection::release_statements() noexcept {
         if (slot.busy) slot.stmt.release();
         slot.stmt = Statement();
         slot.busy = false;
-        slot.key.clear();
+        forget_key(slot);
     }
     kept_for_ = nullptr;
 }
@@ -359,10 +396,23 @@ int total_changes() noexcept {
     return db != nullptr ? sqlite3_total_changes(db) : 0;
 }
 
+bool define_function(const char *name, int n_args, void (*function)(sqlite3_context *, int, sqlite3_value **)) noexcept {
+    Connection &connection = Connection::library();
+    sqlite3 *db = connection.handle();
+    if (db == nullptr || !connection.opened_by_library()) return false;
+    return sqlite3_create_function_v2(db, name, n_args, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
+                                      nullptr, function, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+std::int64_t last_insert_rowid() noexcept {
+    sqlite3 *db = Connection::library().handle();
+    return db != nullptr ? sqlite3_last_insert_rowid(db) : 0;
+}
+
 Query::Query(sqlite3 *db, std::string_view text, Params params) noexcept : db_(db) {
     if (db == nullptr) {
         rc_ = SQLITE_MISUSE;
-        error_ = sqlite3_errstr(SQLITE_MISUSE);
+        error_.assign(sqlite3_errstr(SQLITE_MISUSE));
         return;
     }
     Connection::Lease lease;
@@ -379,7 +429,7 @@ Query::~Query() { Connection::library().give_back(stmt_, slot_); }
 void Query::fail(int rc) {
     if (rc_ != SQLITE_OK) return;  // the first failure is the one reported
     rc_ = rc;
-    error_ = rc == SQLITE_MISUSE && stmt_ == nullptr ? sqlite3_errstr(rc) : sqlite3_errmsg(db_);
+    error_.assign(rc == SQLITE_MISUSE && stmt_ == nullptr ? sqlite3_errstr(rc) : sqlite3_errmsg(db_));
 }
 
 bool Query::next() noexcept {
@@ -459,13 +509,6 @@ void Transaction::rollback() noexcept {
     }
     state_ = State::None;
 }
-
-Outcome::Outcome(int code, std::string message) noexcept : rc(code), error(std::move(message)) {}
-Outcome::Outcome(const Outcome &other) = default;
-Outcome::Outcome(Outcome &&other) noexcept = default;
-Outcome &Outcome::operator=(const Outcome &other) = default;
-Outcome &Outcome::operator=(Outcome &&other) noexcept = default;
-Outcome::~Outcome() = default;
 
 Outcome Outcome::failure(sqlite3 *db, int rc) { return Outcome{rc, sqlite3_errmsg(db)}; }
 

@@ -27,9 +27,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <span>
-#include <string>
 #include <string_view>
 #include <variant>
 
@@ -73,26 +73,58 @@ private:
 };
 
 // ---- outcomes --------------------------------------------------------------------------------
+// SQLite's message of a failure, held inside the outcome that carries it: handing an outcome up
+// never allocates. A message of more than kSize - 1 bytes (SQLite's own are far shorter; a
+// host's text may name long identifiers) is cut there.
+class Message {
+public:
+    static constexpr std::size_t kSize = 256;
+
+    Message() noexcept { text_[0] = '\0'; }
+    explicit Message(const char *text) noexcept { assign(text); }
+    Message(const Message &other) noexcept { copy(other); }
+    Message &operator=(const Message &other) noexcept {
+        if (this != &other) copy(other);
+        return *this;
+    }
+
+    // The message becomes `text` (a null pointer reads as none), cut to kSize - 1 bytes.
+    void assign(const char *text) noexcept {
+        const std::size_t n = text != nullptr ? strnlen(text, kSize - 1) : 0;
+        std::memcpy(text_, text != nullptr ? text : "", n);
+        text_[n] = '\0';
+    }
+    const char *c_str() const noexcept { return text_; }
+    bool empty() const noexcept { return text_[0] == '\0'; }
+    friend bool operator==(const Message &message, std::string_view text) noexcept {
+        return std::string_view(message.text_) == text;
+    }
+
+private:
+    void copy(const Message &other) noexcept {
+        if (other.text_[0] == '\0')
+            text_[0] = '\0';  // the outcome of every success: no call into the C library
+        else
+            std::memcpy(text_, other.text_, std::strlen(other.text_) + 1);
+    }
+
+    char text_[kSize];  // only the bytes up to the terminator are ever written or read
+};
+
 // The outcome of a step of the library: SQLite's result code and, on a failure, its message. It
 // is the one status the internal layers hand up (as LevelDB hands up its Status); the
 // interface's forms (1 or 0, SQLite's result code, a count) are made from it only in the exports,
 // or in the one function per form that an export calls (one_or_zero(), rc, Result::value).
 struct Outcome {
     int rc = SQLITE_OK;
-    std::string error;
+    Message error;
     // Set by the command executor on a failure while the callback result byte holds
     // IFDB_SQL_WALK_DONE: the step counts as a success, and `rc` keeps what SQLite reported.
     bool walk_done = false;
 
-    Outcome() noexcept = default;
-    Outcome(int code, std::string message) noexcept;
-    // Out of line: outcomes are handed up from every step, and each hand-over is then a call,
-    // not another copy of std::string's code in the library.
-    Outcome(const Outcome &other);
-    Outcome(Outcome &&other) noexcept;
-    Outcome &operator=(const Outcome &other);
-    Outcome &operator=(Outcome &&other) noexcept;
-    ~Outcome();
+    Outcome() noexcept {}  // provided: an empty outcome sets its message's first byte alone
+    Outcome(int code, const char *message) noexcept : rc(code), error(message) {}
+    Outcome(int code, const Message &message) noexcept : rc(code), error(message) {}
 
     // Succeeded, as the interface counts it.
     bool ok() const noexcept { return rc == SQLITE_OK || walk_done; }
@@ -115,7 +147,7 @@ struct Outcome {
     // The library's own refusal of what it was asked (no such entry, no handset of that number,
     // a value it does not take): no statement failed, and nothing was done. Its code is
     // SQLITE_NOTFOUND, which no statement returns.
-    static Outcome refusal() { return Outcome{SQLITE_NOTFOUND, {}}; }
+    static Outcome refusal() { return Outcome{SQLITE_NOTFOUND, nullptr}; }
 };
 
 // A value a step read, with the step's outcome; the value is its type's zero unless ok().
@@ -203,6 +235,9 @@ public:
     // The handle, nullptr while no connection is open.
     sqlite3 *handle() const noexcept { return db_; }
     bool is_open() const noexcept { return db_ != nullptr; }
+    // True while the handle in use is the one the library opened (not one the host left in
+    // pdb_mgnt).
+    bool opened_by_library() const noexcept { return db_ != nullptr && db_ == kept_for_; }
     // Takes the handle the host left in pdb_mgnt as the connection's (see above).
     void follow_host() noexcept;
 
@@ -224,7 +259,10 @@ public:
     // One kept statement: the text it was prepared from (the rest of a longer text included)
     // and where in that text the next statement begins.
     struct Slot {
-        std::string key;
+        // A copy of the text (nullptr while the slot is free), made without throwing: a text
+        // that finds no memory for it is prepared for its use alone, as if no slot were free.
+        char *key = nullptr;
+        std::size_t key_size = 0;
         Statement stmt;
         std::size_t tail = 0;
         std::uint32_t used = 0;  // the clock at the last use
@@ -286,6 +324,16 @@ inline bool connected() noexcept { return Connection::library().is_open(); }
 // changed since it was opened (sqlite3_changes, sqlite3_total_changes); 0 without a connection.
 int changes() noexcept;
 int total_changes() noexcept;
+// Makes the scalar SQL function `name` (SQLITE_UTF8, deterministic, not usable from triggers or
+// views) known to the handle the library opened; false on the host's own handle, without a
+// connection, or when SQLite refuses it. Defining a function expires every prepared statement
+// of the handle (SQLite prepares them again at their next step): a module defines its function
+// once per connection, when a statement first finds it missing.
+bool define_function(const char *name, int n_args, void (*function)(sqlite3_context *, int, sqlite3_value **)) noexcept;
+
+// The rowid of the last insert on the library's connection (sqlite3_last_insert_rowid); 0
+// without a connection.
+std::int64_t last_insert_rowid() noexcept;
 
 // One statement, stepped row by row by its caller: the path of the list reads, which pack
 // straight from the columns. The text holds one statement (anything after it is not run);
@@ -334,7 +382,7 @@ private:
     sqlite3_stmt *stmt_ = nullptr;
     Connection::Slot *slot_ = nullptr;  // the kept statement's slot, nullptr for one of this use alone
     int rc_ = SQLITE_OK;
-    std::string error_;
+    Message error_;
 };
 
 // Runs each statement text in turn in one write transaction on the library's connection, each

@@ -171,17 +171,20 @@ TEST_F(ClistDeleteTest, AnInterruptedRenumberingIsCompletedFromItsWorkTables) {
         {"only the copy is left", {copy, "DROP TABLE tbl_clist"}},
     };
     for (const auto &c : cases) {
-        for (const bool by_delete : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (by_delete ? ", delete" : ", renumbering alone"));
+        for (const int by : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(c.what) + (by == 1 ? ", delete" : by == 2 ? ", delete all" : ", renumbering alone"));
             exec("DROP TABLE IF EXISTS tmp_tbl_clist; DROP TABLE IF EXISTS tbl_test; DROP TABLE IF EXISTS tbl_clist;"
                  "CREATE TABLE tbl_clist (ID integer primary key, TDATE text, CALLERID text, DEVICE text, VALIDITY "
                  "integer, TYPE integer)");
             fill();
             for (const auto &sql : c.steps) exec(sql);
             Capture cap;
-            EXPECT_EQ(by_delete ? ifdb_liaDeleteCallerListEntry(1, 255) : _ifdb_liaCallerlistReorganize(), 1);
+            EXPECT_EQ(by == 1   ? ifdb_liaDeleteCallerListEntry(1, 255)
+                      : by == 2 ? ifdb_liaDeleteCallerListAll(CLIST_DELETE_ALL)
+                                : _ifdb_liaCallerlistReorganize(),
+                      1);
             cap.stop();
-            check_rebuilt(by_delete ? without_d : all);
+            check_rebuilt(by == 1 ? without_d : by == 2 ? Rows{} : all);
             EXPECT_EQ(cap.out().find("Error: "), std::string::npos) << cap.out();
         }
     }

@@ -57,5 +57,21 @@ TEST_F(ClistTest, StoreBindsTheCallerTextsAndKeepsTheValuesAsGiven) {
     EXPECT_EQ(ifdb_liaAddCallerListEntry(nullptr), 0);
 }
 
+// The insert's line shows the caller's number whole, however long, and the type as the
+// unsigned number it is.
+TEST_F(ClistTest, StoreShowsALongNumberAndALargeTypeWhole) {
+    const std::string number(2000, '7');
+    st_liaCallerListEntry entry{};
+    entry.u8_Validity = '0';
+    entry.u32_Type = 0x80000001u;
+    std::strcpy(entry.sz_Device, "HS1");
+    entry.psz_CallerId = number.c_str();
+    entry.u32_Date = kMarch5;
+    Capture cap;
+    ASSERT_EQ(ifdb_liaAddCallerListEntry(&entry), 1);
+    cap.stop();
+    EXPECT_NE(cap.err().find("','" + number + "','HS1',0,2147483649) ("), std::string::npos) << cap.err();
+}
+
 }  // namespace
 }  // namespace dectlia::test

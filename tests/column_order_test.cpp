@@ -19,6 +19,14 @@
 namespace dectlia::test {
 namespace {
 
+// The phonebook state with the row counter at 0, as an operation sets it before its statement:
+// a host's walk counts from its first row.
+pbook::State with_rows_from_zero() {
+    pbook::State state = pbook::state();
+    state.u16_RowCounter = 0;
+    return state;
+}
+
 struct Column {
     std::string name, decl;
 };
@@ -325,20 +333,20 @@ Reads pbook_reads() {
                            param.u8_StartIndex = 2;
                            param.u8_EndIndex = 3;
                            param.pu8_Data = b;
-                           pbook::g_state.u16_RowCounter = 0;
+                           pbook::restore(with_rows_from_zero());
                            s.result = _ifdb_liaSQLCommandExec(
                                "SELECT * FROM tbl_pbook WHERE ACCRIGHTS LIKE '%1%' ORDER BY ID",
                                _ifdb_CallbackPBookEntryGet, &param);
                            _ifdb_SqlCallbackRetValueReset();
-                           s.count = pbook::g_state.u16_RowCounter;
+                           s.count = pbook::state().u16_RowCounter;
                            return std::size_t{param.u16_DataLen};
                        }));
     reads.emplace_back("host delete walk", observe([](std::uint8_t *b, Seen &s) {
                            std::uint16_t words[LIA_PBOOK_LIST_MAX] = {};
-                           pbook::g_state.u16_RowCounter = 0;
+                           pbook::restore(with_rows_from_zero());
                            s.result = _ifdb_liaSQLCommandExec("SELECT * FROM tbl_pbook ORDER BY ID",
                                                               _ifdb_CallbackPbookDelete, words);
-                           s.count = pbook::g_state.u16_RowCounter;
+                           s.count = pbook::state().u16_RowCounter;
                            std::memcpy(b, words, sizeof words);
                            return sizeof words;
                        }));

@@ -1,7 +1,10 @@
 // Phonebook deleting: the entry delete with the access-right reference count and its refusals,
 // the removal of one access right, the whole-phonebook delete, copy and share (one commit each,
 // however many entries), and the bounded collecting row visitors.
+#include <iterator>
+
 #include "pbook_fixture.hpp"
+#include "schema.hpp"
 
 namespace dectlia::test {
 namespace {
@@ -259,6 +262,52 @@ TEST_F(PBookDeleteTest, CopyAndShareMergeIntoEveryEntryOfTheList) {
     EXPECT_EQ(count(3), 4);
 }
 
+// The whole-phonebook copy merges into every entry of the list as the one-entry share merges
+// into it, also into access rights of odd shapes (characters that are no handset digit, eight
+// digits, more than eight bytes, the first byte of a UTF-8 letter), on the library's own handle
+// and on one the host left in pdb_mgnt; entries of other handsets stay as they were.
+TEST_F(PBookDeleteTest, CopyMergesAsTheOneEntryShareMergesIntoRightsOfAnyShape) {
+    const char *const shapes[] = {"1", "1x2", "1234567", "12345678", "1abcdefghij", "1\xC3\xA9", "21", "x1y", "2"};
+    const auto fill = [&](sqlite3 *db) {
+        exec_sql(db, "DELETE FROM tbl_pbook");
+        for (std::size_t i = 0; i < std::size(shapes); ++i)
+            ASSERT_TRUE(sql::run(db, "INSERT INTO tbl_pbook (ID, LNAME, ACCRIGHTS) VALUES (?1, 'N', ?2)",
+                                 {static_cast<std::int64_t>(i + 1), sql::text(shapes[i])})
+                            .ok());
+    };
+    const auto rights_in = [](sqlite3 *db) {
+        std::string out;
+        for (const auto &row : query_rows(db, "SELECT ID, hex(ACCRIGHTS) FROM tbl_pbook ORDER BY ID"))
+            out += row[0] + ":" + row[1] + " ";
+        return out;
+    };
+    const char *add = "3a29";  // the a and the 9 are no handset digits
+    fill(pdb_mgnt);
+    for (std::size_t id = 1; id < std::size(shapes); ++id) _ifdb_PBookEntryCopy(1, add, static_cast<int>(id));
+    const std::string expected = rights_in(pdb_mgnt);
+
+    sqlite3 *library = pdb_mgnt;
+    sqlite3 *host = nullptr;
+    ASSERT_EQ(sqlite3_open(dir_.file("host.db").c_str(), &host), SQLITE_OK);
+    exec_sql(host, schema::kSql);
+    for (sqlite3 *db : {library, host}) {
+        SCOPED_TRACE(db == host ? "the host's handle" : "the library's handle");
+        fill(db);
+        PageEnd data(request({{46, add}}));
+        ListAccessParam p = param_for(data);
+        pdb_mgnt = db;
+        Capture cap;
+        ifdb_liaPBookCopy(1, &p);
+        cap.stop();
+        pdb_mgnt = library;
+        EXPECT_EQ(rights_in(db), expected);
+        EXPECT_EQ(p.u8_EntryNum, 8);
+        EXPECT_EQ(p.u8_Result, 1);
+        EXPECT_EQ(cap.out() + cap.err(), "");
+    }
+    sqlite3_close(host);
+}
+
 // The update of entry 2 runs out of memory (a trigger's function reports it): SQLite undoes that
 // statement alone and keeps the transaction open.
 void out_of_memory(sqlite3_context *context, int, sqlite3_value **) { sqlite3_result_error_nomem(context); }
@@ -370,9 +419,9 @@ TEST_F(PBookDeleteTest, CollectingVisitorsStayWithinTheirLists) {
     put(300, "Zorn", "12");
     std::uint16_t words[LIA_PBOOK_LIST_MAX + 1] = {};
     words[LIA_PBOOK_LIST_MAX] = 0xBEEF;
-    pbook::g_state.u16_RowCounter = 0;
+    start_row_counter();
     EXPECT_EQ(_ifdb_liaSQLCommandExec("SELECT * FROM tbl_pbook ORDER BY ID DESC", _ifdb_CallbackPbookDelete, words), 1);
-    EXPECT_EQ(pbook::g_state.u16_RowCounter, 151);
+    EXPECT_EQ(pbook::state().u16_RowCounter, 151);
     EXPECT_EQ(words[0], 1);  // id 300 does not fit a byte: 0, shared
     EXPECT_EQ(words[1], 150 << 8);
     EXPECT_EQ(words[LIA_PBOOK_LIST_MAX - 1], 52 << 8);
@@ -380,7 +429,7 @@ TEST_F(PBookDeleteTest, CollectingVisitorsStayWithinTheirLists) {
 
     std::uint8_t ids[LIA_PBOOK_LIST_MAX + 1] = {};
     ids[LIA_PBOOK_LIST_MAX] = 0xEE;
-    pbook::g_state.u16_RowCounter = 0;
+    start_row_counter();
     EXPECT_EQ(_ifdb_liaSQLCommandExec("SELECT ID FROM tbl_pbook ORDER BY ID DESC", _ifdb_CallbackFuncEntryIdsGet, ids),
               1);
     EXPECT_EQ(ids[0], 0);

@@ -2,6 +2,8 @@
 // of one entry, the share and the merge of access rights, and the insert statement.
 // Requests are placed at the end of a readable page, so that reading past their closing 0x00
 // faults.
+#include <strings.h>
+
 #include "pbook_fixture.hpp"
 
 namespace dectlia::test {
@@ -117,6 +119,63 @@ TEST_F(PBookEditTest, AddChoosesAnAddressableIdNoViewShows) {
             EXPECT_EQ(value("SELECT COUNT(*) || '/' || MAX(ID) FROM tbl_pbook"), before);
             EXPECT_EQ(p.u8_Position, 255);  // the entry is in no list
         }
+    }
+}
+
+// Refuses the function max() in a statement that inserts nothing: the add's own lookup of the
+// largest id fails, while the insert statement of the block, which also asks for it, runs.
+int refuse_max_outside_an_insert(void *inserting, int code, const char *, const char *name, const char *,
+                                 const char *) {
+    if (code == SQLITE_INSERT) *static_cast<bool *>(inserting) = true;
+    const bool max = code == SQLITE_FUNCTION && name != nullptr && strcasecmp(name, "max") == 0;
+    return max && !*static_cast<bool *>(inserting) ? SQLITE_DENY : SQLITE_OK;
+}
+
+// An add that cannot read the largest id leaves the choice to the block's statement, which
+// takes the next id (6 here), instead of the lowest free one (1) a guessed largest id of 0
+// would give.
+TEST_F(PBookEditTest, AddThatCannotReadTheLargestIdLeavesTheChoiceToTheBlock) {
+    exec("DELETE FROM tbl_pbook");
+    put_range(2, 5, "1");
+    PageEnd req(request({{23, "New"}}));
+    ListAccessParam p = param_for(req);
+    bool inserting = false;
+    ASSERT_EQ(sqlite3_set_authorizer(pdb_mgnt, refuse_max_outside_an_insert, &inserting), SQLITE_OK);
+    Capture cap;
+    ifdb_liaPBookEntryAdd(1, &p);
+    cap.stop();
+    sqlite3_set_authorizer(pdb_mgnt, nullptr, nullptr);
+    ASSERT_TRUE(inserting);
+    EXPECT_EQ(p.u8_Result, 1);
+    EXPECT_EQ(value("SELECT ID FROM tbl_pbook WHERE LNAME='New'"), "6");
+    EXPECT_EQ(p.u8_EntryId, 6);
+    EXPECT_EQ(p.u8_Position, 5);
+}
+
+// The position an add reports is where the position walk finds the new entry, and the count
+// and row counter are what the count and the walk leave: among entries without a last or a
+// first name (which come first), equal names in other cases and equal names of other ids.
+TEST_F(PBookEditTest, AddReportsThePlaceThePositionWalkFinds) {
+    const struct {
+        const char *lname, *fname;
+    } adds[] = {{"Berg", "Anna"}, {"BERG", ""}, {"", ""}, {"berg", "Zoe"}, {"Aaron", "A"}, {"zz", "z"}};
+    for (const auto &a : adds) {
+        SCOPED_TRACE(std::string(a.lname) + "/" + a.fname);
+        exec("DELETE FROM tbl_pbook");
+        exec("INSERT INTO tbl_pbook (ID, LNAME, FNAME, ACCRIGHTS) VALUES (1, 'berg', 'Anna', '1'), (2, NULL, 'x', '1'), "
+             "(3, 'Berg', NULL, '12'), (4, 'Berg', 'Zoe', '1'), (5, 'adler', '', '1'), (7, 'Berg', 'Anna', '21'), "
+             "(8, 'Adam', 'A', '2'), (9, '', NULL, '1')");
+        PageEnd req(request({{23, a.lname}, {24, a.fname}}));
+        ListAccessParam p = param_for(req);
+        Capture cap;
+        ifdb_liaPBookEntryAdd(1, &p);
+        cap.stop();
+        ASSERT_EQ(p.u8_Result, 1);
+        EXPECT_EQ(p.u8_EntryId, 10);
+        EXPECT_EQ(p.u8_EntryNum, 8);
+        const int row_counter = pbook::state().u16_RowCounter;
+        EXPECT_EQ(p.u8_Position, _ifdb_PositionIndexGet(1, 10));
+        EXPECT_EQ(row_counter, p.u8_Position);
     }
 }
 

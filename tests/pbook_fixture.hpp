@@ -18,6 +18,14 @@ namespace dectlia::test {
 
 using Rows = std::vector<std::vector<std::string>>;
 
+// The phonebook's row counter at 0, as an operation sets it before its statement, for a host's
+// walk that counts from its first row; the rest of the phonebook state stays.
+inline void start_row_counter() {
+    pbook::State state = pbook::state();
+    state.u16_RowCounter = 0;
+    pbook::restore(state);
+}
+
 class PBookFixture : public DbTest {
 protected:
     void SetUp() override {

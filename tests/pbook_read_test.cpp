@@ -3,6 +3,7 @@
 // window. Both run from the same state over windows at every kind of position, with and
 // without the order index, on views in every mode; everything a caller can see must agree:
 // result, record, buffer, views, letter memory, row counter, subquery text and printed lines.
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -15,27 +16,74 @@ namespace {
 
 constexpr std::size_t kBuffer = 2048;
 
+// The walk's read and its record, the argument of its row visitor.
+struct Walk {
+    pbook::Read read;
+    ListAccessParam *param;
+};
+
+// Every row through the body of the exported row visitor _ifdb_CallbackPBookEntryGet, with the
+// read the walk prepared.
+int walk_visitor(void *arg, int n_columns, char **values, char **names) {
+    auto *walk = static_cast<Walk *>(arg);
+    return pbook::walk_row(walk->read, *walk->param, n_columns, values, names);
+}
+
 // The read as a literal walk: count, view preparation, every row through the visitor.
 int walk_read(int handset, ListAccessParam &param) {
-    LiaCashView *view = pbook::view_of(handset);
-    pst_CurCashView = view;
+    pbook::Call call;
+    const LiaCashView *view = call.serve(handset);
     const sql::Result<int> counted = pbook::entry_count(handset);
     const int count = counted.value;
     param.u8_EntryNum = static_cast<uint8_t>(count);
-    if (count == 0) return sql::one_or_zero(counted.outcome);
+    if (count == 0) {
+        call.publish();
+        return sql::one_or_zero(counted.outcome);
+    }
     param.u16_DataLen = 0;
-    pbook::view_prepare(*view, param);
-    pbook::g_state.u16_RowCounter = 0;
+    Walk walk{pbook::Read{*view, call.last_letter}, &param};
+    pbook::prepare(walk.read, param);
     const std::string text = std::string("SELECT * FROM tbl_pbook WHERE ID IN ") +
                              _ifdb_liaPBookFromHSCreate(handset, "ID") + " " DECTLIA_PBOOK_ORDER_BY;
-    const int result = _ifdb_liaSQLCommandExec(text.c_str(), _ifdb_CallbackPBookEntryGet, &param);
+    const int result = _ifdb_liaSQLCommandExec(text.c_str(), walk_visitor, &walk);
     param.u8_Result = static_cast<uint8_t>(result);
     _ifdb_SqlCallbackRetValueReset();
-    const int rows = pbook::g_state.u16_RowCounter;
+    const int rows = walk.read.rows;
     const int packed = rows >= param.u8_StartIndex ? rows - param.u8_StartIndex + 1 : 0;
-    pbook::view_complete(*view, param, result == 1, packed);
+    pbook::complete(walk.read, param, result == 1, packed);
     param.u8_EntryNum = static_cast<uint8_t>(packed);
+    param.u16_DataLen = walk.read.length;
+    call.keep(walk.read);
+    call.publish();
     return result;
+}
+
+// The letter search as its steps one by one: the first entry with the initial, its position
+// through the position walk, then the read of the seven entries from there.
+int step_search(int handset, ListAccessParam &param) {
+    pst_CurCashView = pbook::view_of(handset);
+    param.sz_SearchText[1] = '\0';
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(param.sz_SearchText[0])));
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(upper)));
+    std::string id;
+    {
+        sql::Query first("SELECT ID FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET
+                         " AND substr(CAST(LNAME AS BLOB), 1, 1) IN (CAST(?2 AS BLOB), CAST(?3 AS BLOB)) "
+                         DECTLIA_PBOOK_ORDER_BY " LIMIT 1",
+                         {std::int64_t{handset}, std::string_view(&upper, 1), std::string_view(&lower, 1)});
+        if (first.next()) id = first.text(0);
+    }
+    if (id.empty()) {
+        param.u8_EntryNum = 0;
+        return 0;
+    }
+    param.u8_Position = static_cast<uint8_t>(_ifdb_PositionIndexGet(handset, std::stoi(id)));
+    param.u8_EntryId = param.u8_Position;
+    param.u8_StartIndex = param.u8_Position;
+    param.u8_EndIndex = static_cast<uint8_t>(param.u8_StartIndex + 6);
+    pbook::view_of(handset)->u8_Mode = CASH_VIEW_REFILL;
+    walk_read(handset, param);
+    return 1;
 }
 
 // Everything a read can change, as bytes.
@@ -49,11 +97,9 @@ struct Seen {
 std::string raw(const void *p, std::size_t n) { return std::string(static_cast<const char *>(p), n); }
 
 std::string state_bytes() {
-    const pbook::State &st = pbook::g_state;
+    const pbook::State &st = pbook::state();
     return raw(&st.u16_RowCounter, sizeof st.u16_RowCounter) + raw(st.sz_LastLetter.data(), 2) +
-           raw(&st.u8_AccRightLen, 1) + raw(st.sz_PBookFromHS.data(), st.sz_PBookFromHS.size()) +
-           std::to_string(st.plan.active) + std::to_string(static_cast<int>(st.plan.update)) +
-           std::to_string(st.plan.fill_empty) + std::to_string(st.plan.slots_written);
+           raw(&st.u8_AccRightLen, 1) + raw(st.sz_PBookFromHS.data(), st.sz_PBookFromHS.size());
 }
 
 // The phonebook fixture starts every test with empty views and a fresh phonebook state.
@@ -74,8 +120,11 @@ protected:
         }
     }
 
-    Seen observe(bool walk, int handset, int start, int end) {
+    Seen observe(bool walk, int handset, int start, int end, char letter = '\0') {
         ListAccessParam param{};
+        param.u8_FieldId = IFDB_FIELD_LAST_NAME;
+        param.sz_SearchText[0] = letter;
+        param.sz_SearchText[1] = 'x';
         param.u8_EntryNum = 0xEE;
         param.u8_EntryId = 0xDD;
         param.u8_Result = 0x77;
@@ -86,7 +135,10 @@ protected:
         std::memset(buffer_, 0xA5, sizeof buffer_);
         Seen seen;
         Capture cap;
-        seen.result = walk ? walk_read(handset, param) : ifdb_liaPBookEntryGet(handset, &param);
+        if (letter != '\0')
+            seen.result = walk ? step_search(handset, param) : ifdb_liaPBookEntryBeginningWithLetterSearch(handset, &param);
+        else
+            seen.result = walk ? walk_read(handset, param) : ifdb_liaPBookEntryGet(handset, &param);
         cap.stop();
         param.pu8_Data = nullptr;
         seen.param = raw(&param, sizeof param);
@@ -101,19 +153,19 @@ protected:
     }
 
     // Both reads from the state as it is; the state the read leaves stays for the next step.
-    void expect_same_read(int handset, int start, int end) {
+    void expect_same_read(int handset, int start, int end, char letter = '\0') {
         SCOPED_TRACE("handset " + std::to_string(handset) + ", window " + std::to_string(start) + ".." +
-                     std::to_string(end));
+                     std::to_string(end) + (letter != '\0' ? std::string(", letter ") + letter : std::string()));
         LiaCashView views[8];
         std::memcpy(views, st_liaCashView, sizeof views);
-        const pbook::State state = pbook::g_state;
+        const pbook::State state = pbook::state();
         LiaCashView *current = pst_CurCashView;
 
-        const Seen walked = observe(true, handset, start, end);
+        const Seen walked = observe(true, handset, start, end, letter);
         std::memcpy(st_liaCashView, views, sizeof views);
-        pbook::g_state = state;
+        pbook::restore(state);
         pst_CurCashView = current;
-        const Seen read = observe(false, handset, start, end);
+        const Seen read = observe(false, handset, start, end, letter);
         EXPECT_EQ(read.result, walked.result);
         EXPECT_EQ(read.param, walked.param);
         EXPECT_EQ(read.buffer, walked.buffer);
@@ -164,14 +216,36 @@ TEST_F(PBookReadTest, EveryWindowAgreesWithTheWalkWithAndWithoutTheOrderIndex) {
     }
 }
 
+// The letter search, which finds its entry and reads the seven from there in one walk, agrees
+// with its steps one by one: initials in both cases, Latin-9 initials, a letter no entry has, a
+// first entry at position 1 and near the end, on a fresh view, an opened one and a read one,
+// with and without the order index.
+TEST_F(PBookReadTest, TheLetterSearchAgreesWithItsStepsOneByOne) {
+    fill(40);
+    const char letters[] = {'a', 'B', 's', 'z', '\xC4', '\xD6', 'q', '%'};
+    for (const bool indexed : {true, false}) {
+        SCOPED_TRACE(indexed ? "order index" : "no index");
+        if (!indexed) exec("DROP INDEX idx_pbook_order");
+        std::memset(st_liaCashView, 0, sizeof st_liaCashView);
+        pbook::reset_state();
+        for (const char letter : letters) expect_same_read(1, 0, 0, letter);
+        ifdb_liaPBookOpen(2, nullptr);
+        for (const char letter : letters) expect_same_read(2, 0, 0, letter);
+        expect_same_read(1, 12, 18);
+        for (const char letter : letters) expect_same_read(1, 0, 0, letter);
+    }
+}
+
 TEST_F(PBookReadTest, ListsWithoutEntriesAndFailuresAgreeWithTheWalk) {
     fill(12);
     // A handset without entries, on a view that a read would otherwise change: in prepend mode
     // with an empty view (the preparation would clear the letter memory and switch to append).
     st_liaCashView[2] = LiaCashView{0, 0, {4, 4, 4, 4, 4, 4, 4}, 1, CASH_VIEW_PREPEND};
-    pbook::g_state.sz_LastLetter[0] = 'Q';
+    pbook::State letter_q = pbook::state();
+    letter_q.sz_LastLetter[0] = 'Q';
+    pbook::restore(letter_q);
     for (const int start : {1, 5, 255}) expect_same_read(3, start, start + 6);
-    EXPECT_EQ(pbook::g_state.sz_LastLetter[0], 'Q');
+    EXPECT_EQ(pbook::state().sz_LastLetter[0], 'Q');
     EXPECT_EQ(st_liaCashView[2].u8_Mode, CASH_VIEW_PREPEND);
 
     // The host's walk-done byte left standing changes how failures count; both agree on it.

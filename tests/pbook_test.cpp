@@ -346,20 +346,22 @@ TEST_F(PBookTest, NeverOpenedViewOfAShortListAndScrollPastTheEnd) {
 }
 
 TEST_F(PBookTest, AReadThatFailsAfterWritingSlotsEmptiesTheView) {
-    LiaCashView view{1, 7, {1, 2, 3, 4, 5, 6, 7}, 0, CASH_VIEW_REFILL};
+    pbook::Read read{LiaCashView{1, 7, {1, 2, 3, 4, 5, 6, 7}, 0, CASH_VIEW_REFILL}};
+    const LiaCashView &view = read.view;
     ListAccessParam param{};
     param.u8_StartIndex = 3;
     param.u8_EndIndex = 9;
-    pbook::view_prepare(view, param);
-    pbook::g_state.u16_RowCounter = 3;
-    pbook::view_slot_update(view, param, 40);
-    pbook::view_complete(view, param, false, 1);
+    pbook::prepare(read, param);
+    read.rows = 3;
+    pbook::slot_update(read, param, 40);
+    pbook::complete(read, param, false, 1);
     EXPECT_EQ(view.u8_Start, 0);
     EXPECT_EQ(view.u8_End, 0);
 
-    LiaCashView untouched{1, 7, {1, 2, 3, 4, 5, 6, 7}, 0, CASH_VIEW_REFILL};
-    pbook::view_prepare(untouched, param);
-    pbook::view_complete(untouched, param, false, 0);
+    pbook::Read other{LiaCashView{1, 7, {1, 2, 3, 4, 5, 6, 7}, 0, CASH_VIEW_REFILL}};
+    const LiaCashView &untouched = other.view;
+    pbook::prepare(other, param);
+    pbook::complete(other, param, false, 0);
     EXPECT_EQ(untouched.u8_Start, 1);
     EXPECT_EQ(untouched.u8_End, 7);
 }
@@ -421,10 +423,10 @@ TEST_F(PBookTest, PositionLookups) {
     EXPECT_EQ(lines_of(diag_cap.err()), "dectlia/ifdb_lia_pbook: strlen is 0 (L)\n");
 
     // The counting visitor for the host stops at the row sought.
-    pbook::g_state.u16_RowCounter = 0;
+    start_row_counter();
     int wanted = 3;
     EXPECT_EQ(_ifdb_liaSQLCommandExec("SELECT ID FROM tbl_pbook", _ifdb_CallbackFuncEntryIndexGet, &wanted), 1);
-    EXPECT_EQ(pbook::g_state.u16_RowCounter, 3);
+    EXPECT_EQ(pbook::state().u16_RowCounter, 3);
     _ifdb_SqlCallbackRetValueReset();
 }
 

@@ -7,6 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
+#include <new>
+
 #include "vfs_shim.hpp"
 
 namespace dectlia::fault {
@@ -15,6 +18,8 @@ namespace {
 Plan g_plan;
 long g_calls = 0;
 long g_fired = 0;
+int g_library_calls = 0;  // LibraryCall scopes alive
+bool g_escaped = false;
 
 // Counts a call of `kind`; true when this one is to fail.
 bool should_fail(Kind kind) {
@@ -116,8 +121,52 @@ std::string describe(Kind kind, bool persistent) {
         case Kind::Sync: name = "sync"; break;
         case Kind::Lock: name = "lock"; break;
         case Kind::Full: name = "full"; break;
+        case Kind::New: name = "new"; break;
     }
     return std::string(name) + (persistent ? "+" : "1");
 }
 
+LibraryCall::LibraryCall() noexcept { ++g_library_calls; }
+LibraryCall::~LibraryCall() { --g_library_calls; }
+
+void note_escaped_allocation() noexcept { g_escaped = true; }
+
+bool take_escaped_allocation() noexcept {
+    const bool escaped = g_escaped;
+    g_escaped = false;
+    return escaped;
+}
+
+// True when this allocation is to fail: one of the library's own (inside a LibraryCall), at the
+// armed count.
+bool fail_new() noexcept { return g_library_calls > 0 && should_fail(Kind::New); }
+
 }  // namespace dectlia::fault
+
+// ---- operator new ----------------------------------------------------------------------------
+// Every form of the test program's operator new and delete, over malloc and free.
+
+namespace {
+
+void *allocate(std::size_t n) noexcept { return std::malloc(n > 0 ? n : 1); }
+
+void *allocate_or_throw(std::size_t n) {
+    void *p = dectlia::fault::fail_new() ? nullptr : allocate(n);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+
+void *allocate_or_null(std::size_t n) noexcept { return dectlia::fault::fail_new() ? nullptr : allocate(n); }
+
+}  // namespace
+
+void *operator new(std::size_t n) { return allocate_or_throw(n); }
+void *operator new[](std::size_t n) { return allocate_or_throw(n); }
+void *operator new(std::size_t n, const std::nothrow_t &) noexcept { return allocate_or_null(n); }
+void *operator new[](std::size_t n, const std::nothrow_t &) noexcept { return allocate_or_null(n); }
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
+void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }

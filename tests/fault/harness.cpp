@@ -133,6 +133,8 @@ public:
         arm_fault();
         const Observed got = call_captured(op_);
         const long fired = disarm_fault();
+        if (take_escaped_allocation())
+            ADD_FAILURE() << where << ": a failed allocation escaped the library: a host's process would abort";
 
         if (pdb_mgnt == nullptr)
             ADD_FAILURE() << where << ": the call closed the connection";

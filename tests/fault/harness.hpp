@@ -7,8 +7,12 @@
 
 #include <sqlite3.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "faults.hpp"
@@ -53,13 +57,16 @@ struct Fault {
     bool persistent;
 };
 
-// Reads meet failing memory, reads and locks; writes every kind of failure.
-inline constexpr Fault kReadFaults[] = {{Kind::Malloc, true}, {Kind::Malloc, false}, {Kind::Read, true},
-                                        {Kind::Read, false},  {Kind::Lock, true},    {Kind::Lock, false}};
-inline constexpr Fault kWriteFaults[] = {{Kind::Malloc, true}, {Kind::Malloc, false}, {Kind::Read, true},
-                                         {Kind::Read, false},  {Kind::Write, true},   {Kind::Write, false},
-                                         {Kind::Sync, true},   {Kind::Sync, false},   {Kind::Lock, true},
-                                         {Kind::Lock, false},  {Kind::Full, true},    {Kind::Full, false}};
+// Reads meet failing memory (SQLite's and the library's own), reads and locks; writes every kind
+// of failure.
+inline constexpr Fault kReadFaults[] = {{Kind::Malloc, true}, {Kind::Malloc, false}, {Kind::New, true},
+                                        {Kind::New, false},   {Kind::Read, true},    {Kind::Read, false},
+                                        {Kind::Lock, true},   {Kind::Lock, false}};
+inline constexpr Fault kWriteFaults[] = {{Kind::Malloc, true}, {Kind::Malloc, false}, {Kind::New, true},
+                                         {Kind::New, false},   {Kind::Read, true},    {Kind::Read, false},
+                                         {Kind::Write, true},  {Kind::Write, false},  {Kind::Sync, true},
+                                         {Kind::Sync, false},  {Kind::Lock, true},    {Kind::Lock, false},
+                                         {Kind::Full, true},   {Kind::Full, false}};
 
 // Sweeps `op` under `fault` (below) and prints its figures line ("fault figures: ...").
 void sweep_and_report(const Operation &op, Fault fault);
@@ -100,6 +107,25 @@ std::string judge_executor(const Observed &reference, const Observed &got, long 
 std::string judge_write(const Observed &got, After after, const std::function<bool(long)> &ok);
 
 // ---- helpers for the operations ----------------------------------------------------------------
+
+// Calls the library through `call` (the operation's call of an export, and nothing of the test
+// around it) as a LibraryCall: the allocations a failing operator new counts are those made
+// inside. An allocation that failed where the library could only throw is noted for the sweep,
+// which fails the test: in a host it would have ended the process.
+template <typename F>
+auto library(F &&call) -> decltype(call()) {
+    using Result = decltype(call());
+    LibraryCall scope;
+    try {
+        if constexpr (std::is_void_v<Result>)
+            call();
+        else
+            return call();
+    } catch (const std::bad_alloc &) {
+        note_escaped_allocation();
+    }
+    if constexpr (!std::is_void_v<Result>) return Result{};
+}
 
 inline constexpr unsigned char kGuard = 0xEE;
 inline constexpr std::size_t kAreaSize = 4096;

@@ -20,7 +20,7 @@ Operation window_read(const std::string &name, int (*read)(uint8_t *, int *), st
                 Observed o;
                 o.bytes = fresh_area();
                 int count = -1;
-                o.result = read(reinterpret_cast<uint8_t *>(o.bytes.data()), &count);
+                o.result = library([&] { return read(reinterpret_cast<uint8_t *>(o.bytes.data()), &count); });
                 o.count = count;
                 return o;
             },
@@ -39,7 +39,7 @@ Operation count_of(const std::string &name, int (*count)()) {
     return {name, arrange_lists,
             [count] {
                 Observed o;
-                o.result = count();
+                o.result = library(count);
                 return o;
             },
             [](const Observed &ref, const Observed &got, After) { return judge_at_most(ref, got); }};
@@ -83,7 +83,7 @@ Operation pbook_window(const std::string &name, int (*read)(int, ListAccessParam
                 param.u8_FieldId = 23;
                 std::strcpy(param.sz_SearchText, letter);
                 param.pu8_Data = reinterpret_cast<uint8_t *>(o.bytes.data());
-                o.result = read(1, &param);
+                o.result = library([&] { return read(1, &param); });
                 o.length = param.u16_DataLen;
                 o.count = param.u8_EntryNum;
                 o.status = param.u8_Result;
@@ -119,7 +119,8 @@ const std::vector<Operation> &reads() {
                      [] {
                          Observed o;
                          o.bytes = fresh_area();
-                         o.result = ifdb_liaDectDevEntityGet(2, reinterpret_cast<uint8_t *>(o.bytes.data()));
+                         o.result = library(
+                             [&] { return ifdb_liaDectDevEntityGet(2, reinterpret_cast<uint8_t *>(o.bytes.data())); });
                          return o;
                      },
                      [](const Observed &ref, const Observed &got, After) -> std::string {
@@ -146,15 +147,15 @@ const std::vector<Operation> &reads() {
         v.push_back(count_of("InhomeCameraCount", [] { return ifdb_liaInhomeCameralistNumOf(); }));
         v.push_back(count_of("InhomeSwitchCount", [] { return ifdb_liaInhomeSwitchlistNumOf(1); }));
         v.push_back({"AppDoorList", arrange_lists,
-                     [] { return container_observed(ifdb_liaSSSInhomeDoorListReadByIndex(1)); },
+                     [] { return container_observed(library([] { return ifdb_liaSSSInhomeDoorListReadByIndex(1); })); },
                      [](const Observed &ref, const Observed &got, After) { return judge_container(ref, got); }});
         v.push_back({"AppCameraList", arrange_lists,
-                     [] { return container_observed(ifdb_liaSSSInhomeCameraListReadByIndex()); },
+                     [] { return container_observed(library(ifdb_liaSSSInhomeCameraListReadByIndex)); },
                      [](const Observed &ref, const Observed &got, After) { return judge_container(ref, got); }});
         v.push_back({"InhomeByExt", arrange_lists,
                      [] {
                          st_InhomeDevContainer c{};
-                         const int n = ifdb_inhomedevReadByExt("f5", &c);
+                         const int n = library([&] { return ifdb_inhomedevReadByExt("f5", &c); });
                          Observed o = container_observed(c);
                          o.result = n;
                          return o;
@@ -171,7 +172,7 @@ const std::vector<Operation> &reads() {
                      [] {
                          Observed o;
                          o.bytes = fresh_area();
-                         o.result = ifdb_liaSearchDoorname("f34", o.bytes.data());
+                         o.result = library([&] { return ifdb_liaSearchDoorname("f34", o.bytes.data()); });
                          return o;
                      },
                      [](const Observed &ref, const Observed &got, After) -> std::string {
@@ -187,7 +188,9 @@ const std::vector<Operation> &reads() {
                          Observed o;
                          o.bytes = fresh_area();
                          int count = -1;
-                         ifdb_liaInhomeDoorDevRead(reinterpret_cast<uint8_t *>(o.bytes.data()), 0, &count);
+                         library([&] {
+                             ifdb_liaInhomeDoorDevRead(reinterpret_cast<uint8_t *>(o.bytes.data()), 0, &count);
+                         });
                          o.count = count;
                          // The doors' fields, up to the zero after the last one.
                          std::size_t end = 0;
@@ -206,7 +209,7 @@ const std::vector<Operation> &reads() {
                      [] {
                          Observed o;
                          uint8_t count = 0xEE;
-                         o.result = ifdb_liaPBookOpen(1, &count);
+                         o.result = library([&] { return ifdb_liaPBookOpen(1, &count); });
                          o.count = count;
                          return o;
                      },
@@ -219,7 +222,7 @@ const std::vector<Operation> &reads() {
                      [] {
                          Observed o;
                          uint8_t count = 0xEE;
-                         o.result = ifdb_liaPBookEntryTotalNumGet(&count);
+                         o.result = library([&] { return ifdb_liaPBookEntryTotalNumGet(&count); });
                          o.count = count;
                          return o;
                      },
@@ -230,7 +233,7 @@ const std::vector<Operation> &reads() {
         v.push_back({"PhonebookPosition", arrange_lists,
                      [] {
                          Observed o;
-                         o.result = _ifdb_PositionIndexGet(1, 6);
+                         o.result = library([] { return _ifdb_PositionIndexGet(1, 6); });
                          return o;
                      },
                      [](const Observed &ref, const Observed &got, After) -> std::string {
@@ -240,7 +243,7 @@ const std::vector<Operation> &reads() {
         v.push_back({"PhonebookEntryId", arrange_lists,
                      [] {
                          Observed o;
-                         o.result = _ifdb_EntryIdGet(1, 4);
+                         o.result = library([] { return _ifdb_EntryIdGet(1, 4); });
                          return o;
                      },
                      [](const Observed &ref, const Observed &got, After) -> std::string {

@@ -26,7 +26,7 @@ Observed result_of(long result) {
 // its "Error: " line.
 Operation write(const std::string &name, std::function<long()> call, std::function<bool(long)> ok, bool idempotent,
                 bool executor = false) {
-    return {name, arrange_rows, [call] { return result_of(call()); },
+    return {name, arrange_rows, [call] { return result_of(library(call)); },
             [ok, executor](const Observed &, const Observed &got, After after) {
                 std::string why = judge_write(got, after, ok);
                 if (why.empty() && executor && after == After::Old && got.out.find("Error: ") == std::string::npos)
@@ -42,7 +42,7 @@ Operation write(const std::string &name, std::function<long()> call, std::functi
 Operation silent(const std::string &name, std::function<void()> call, bool executor = false) {
     return {name, arrange_rows,
             [call] {
-                call();
+                library(call);
                 return Observed{};
             },
             [executor](const Observed &, const Observed &got, After after) -> std::string {
@@ -57,15 +57,17 @@ Operation silent(const std::string &name, std::function<void()> call, bool execu
 // fails takes the others with it, and the read says so with the executor's line. The records
 // stay within the room of the whole read. (Their texts are not compared: a phonebook lookup
 // that fails leaves the caller's name out of its record.)
-Operation caller_list_marking() {
-    return {"CallerListReadMarks",
+Operation caller_list_marking(const std::string &name = "CallerListReadMarks", int last = 10) {
+    return {name,
             arrange_rows,
-            [] {
+            [last] {
                 Observed o;
                 o.bytes = fresh_area();
                 int count = -1;
-                o.result = ifdb_liaAllCallslistReadByIndex(1, 1, 10, reinterpret_cast<uint8_t *>(o.bytes.data()), 0,
+                o.result = library([&] {
+                    return ifdb_liaAllCallslistReadByIndex(1, 1, last, reinterpret_cast<uint8_t *>(o.bytes.data()), 0,
                                                            &count);
+                });
                 o.count = count;
                 return o;
             },
@@ -95,7 +97,7 @@ Operation pbook_request(const std::string &name, void (*call)(int, ListAccessPar
                 std::string data = request;
                 ListAccessParam param{};
                 param.pu8_Data = reinterpret_cast<uint8_t *>(data.data());
-                call(1, &param);
+                library([&] { call(1, &param); });
                 Observed o;
                 o.result = param.u8_Result;
                 o.count = param.u8_EntryNum;
@@ -158,7 +160,7 @@ const std::vector<Operation> &writes() {
                          param.u8_Position = 2;
                          param.pu8_Data = reinterpret_cast<uint8_t *>(data.data());
                          Observed o;
-                         o.result = ifdb_liaPBookEntryUpdate(1, &param);
+                         o.result = library([&] { return ifdb_liaPBookEntryUpdate(1, &param); });
                          o.status = param.u8_Result;
                          return o;
                      },
@@ -205,6 +207,60 @@ INSTANTIATE_TEST_SUITE_P(Writes, WriteFault,
                          [](const auto &info) {
                              return test_name(writes()[std::get<0>(info.param)].name, std::get<1>(info.param));
                          });
+
+// Handset 1's phonebook longer than the whole-phonebook delete and copy keep inside their own
+// room (LIA_PBOOK_MAX_ENTRY_ID entries), an entry whose stored access rights are longer than a
+// share keeps inside, a host's row wider than the executor's own arrays, and more calls to mark
+// as read, with longer numbers, than a read keeps inside: what the library keeps of them lies on
+// the heap, and each of its allocations fails in turn.
+void arrange_long_lists(sqlite3 *db) {
+    test::exec_sql(db, "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 24) "
+                       "INSERT INTO tbl_clist (TDATE, CALLERID, DEVICE, VALIDITY, TYPE) "
+                       "SELECT 1700000000 + i, '0301234567890123456789012345678901234567' || i, 'HS1', 0, 1 FROM k");
+    test::exec_sql(db, "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 250) "
+                       "INSERT INTO tbl_pbook (LNAME, FNAME, HOME, OFFICE, MOBILE, ACCRIGHTS) "
+                       "SELECT 'Name' || i, '', '', '', '', CASE WHEN i % 2 THEN '1' ELSE '12' END FROM k");
+    test::exec_sql(db, "INSERT INTO tbl_pbook (ID, LNAME, ACCRIGHTS) VALUES (300, 'Long', '1........................2')");
+}
+
+int count_columns(void *n, int n_columns, char **, char **) {
+    *static_cast<int *>(n) += n_columns;
+    return 0;
+}
+
+std::vector<Operation> long_lists() {
+    std::vector<Operation> v;
+    v.push_back(write("PhonebookDeleteAllLong", [] { return long{ifdb_liaPBookDelete(1)}; }, is_one, false));
+    v.push_back(pbook_request("PhonebookCopyLong", ifdb_liaPBookCopy, record_of({{46, "3"}}), true));
+    v.push_back(write("PhonebookShareLongRights", [] { return long{_ifdb_PBookEntryCopy(1, "3", 300)}; }, is_one, true));
+    v.push_back(caller_list_marking("CallerListReadMarksLong", 30));
+    for (Operation &op : v) op.arrange = arrange_long_lists;
+    v.push_back({"HostWideRow", arrange_long_lists,
+                 [] {
+                     Observed o;
+                     int columns = 0;
+                     o.result = library([&] {
+                         return _ifdb_liaSQLCommandExec("SELECT *, * FROM tbl_pbook WHERE ID <= 3", count_columns,
+                                                        &columns);
+                     });
+                     o.count = columns;
+                     return o;
+                 },
+                 [](const Observed &ref, const Observed &got, After) {
+                     std::string why = judge_executor(ref, got, 0);
+                     if (why.empty() && got.result == 0 && got.count != 0) why = "a failed walk handed on rows";
+                     return why;
+                 }});
+    return v;
+}
+
+TEST(LongLists, TheLibrarysOwnMemoryFailsAsAStatementFails) {
+    for (const Operation &op : long_lists())
+        for (const bool persistent : {false, true}) {
+            sweep_and_report(op, {Kind::New, persistent});
+            if (::testing::Test::HasFailure()) return;
+        }
+}
 
 class FullDisk : public ::testing::TestWithParam<std::size_t> {};
 

@@ -74,6 +74,10 @@ endmacro()
 # full once BYTES more have been written into it (the preloaded shim FULL_DISK). Scripts leave
 # their full-disk cases out where FULL_DISK is empty (a cross build).
 function(on_full_disk folder bytes expect_rc)
+  # A liactl built with AddressSanitizer wants its runtime first; the shim has no part in what
+  # the sanitizer watches, so it may come before it.
+  set(asan_options "$ENV{ASAN_OPTIONS}")
+  set(ENV{ASAN_OPTIONS} "${asan_options}:verify_asan_link_order=0")
   set(ENV{LD_PRELOAD} "${FULL_DISK}")
   set(ENV{LIACTL_FULL_DIR} "${folder}")
   set(ENV{LIACTL_FULL_AFTER} "${bytes}")
@@ -81,6 +85,7 @@ function(on_full_disk folder bytes expect_rc)
   unset(ENV{LD_PRELOAD})
   unset(ENV{LIACTL_FULL_DIR})
   unset(ENV{LIACTL_FULL_AFTER})
+  set(ENV{ASAN_OPTIONS} "${asan_options}")
   set(OUT "${OUT}" PARENT_SCOPE)
   set(ERR "${ERR}" PARENT_SCOPE)
 endfunction()
