@@ -14,38 +14,25 @@
 #include <string>
 
 #include "dectlia.h"
-#include "schema.hpp"
+#include "temp_db.hpp"
 
 namespace dectlia::bench {
 
 // A database made from the schema and the given statements, opened through the library.
 class TempDb {
 public:
-    explicit TempDb(const std::string &fill) {
-        std::string folder = (std::filesystem::temp_directory_path() / "dectlia-bench-XXXXXX").string();
-        if (mkdtemp(folder.data()) == nullptr) std::abort();
-        dir_ = folder;
-        path_ = dir_ + "/mgnt.db";
-        sqlite3 *db = nullptr;
-        if (sqlite3_open(path_.c_str(), &db) != SQLITE_OK ||
-            sqlite3_exec(db, schema::kSql, nullptr, nullptr, nullptr) != SQLITE_OK ||
-            sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            std::abort();
-        sqlite3_close(db);
-        if (ifdb_liaInitialize(path_.c_str()) != 0) std::abort();
+    explicit TempDb(const std::string &fill) : path_(dir_.file("mgnt.db")) {
+        if (!test::make_database(path_, fill).empty() || ifdb_liaInitialize(path_.c_str()) != 0) std::abort();
     }
-    ~TempDb() {
-        ifdb_liaDestroy();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    ~TempDb() { ifdb_liaDestroy(); }
     TempDb(const TempDb &) = delete;
     TempDb &operator=(const TempDb &) = delete;
 
     const std::string &path() const { return path_; }
 
 private:
-    std::string dir_, path_;
+    test::TempDir dir_{"dectlia-bench"};
+    std::string path_;
 };
 
 // A connection of its own to the same file, for the plain SQLite side of a comparison.

@@ -31,7 +31,7 @@
 
 #include "bench_db.hpp"
 #include "dectlia.h"
-#include "schema.hpp"
+#include "temp_db.hpp"
 
 namespace {
 
@@ -98,17 +98,15 @@ void sleep_us(long us) {
 // A fresh database from the schema, in the journal mode asked for, with a few DECT devices for
 // the management side to edit.
 bool make_database(const std::string &path, const std::string &journal) {
+    std::string rows;
+    for (int id = 1; id <= 8; ++id)
+        rows += "INSERT INTO tbl_dectdev VALUES(" + std::to_string(id) + ",'" + std::to_string(10 + id) + "','00112233" +
+                std::to_string(10 + id) + "',1,'Mobilteil',1,1);";
+    if (!dectlia::test::make_database(path, rows).empty()) return false;
     sqlite3 *db = nullptr;
-    const std::string setup = "PRAGMA journal_mode = " + journal + ";";
-    bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
-              sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
-              sqlite3_exec(db, dectlia::schema::kSql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    for (int id = 1; ok && id <= 8; ++id) {
-        const std::string row = "INSERT INTO tbl_dectdev VALUES(" + std::to_string(id) + ",'" +
-                                std::to_string(10 + id) + "','00112233" + std::to_string(10 + id) +
-                                "',1,'Mobilteil',1,1)";
-        ok = sqlite3_exec(db, row.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
+    const std::string setup = "PRAGMA journal_mode = " + journal;
+    const bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                    sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
 }
@@ -167,9 +165,8 @@ double percentile(std::vector<double> sorted, double p) {
 }
 
 bool run_cell(const Options &o, const std::string &journal, bool helper, int pause_ms, Cell &cell) {
-    std::string folder = (std::filesystem::temp_directory_path() / "dectlia-lockwait-XXXXXX").string();
-    if (mkdtemp(folder.data()) == nullptr) return false;
-    const std::string path = folder + "/mgnt.db";
+    const dectlia::test::TempDir folder("dectlia-lockwait");
+    const std::string path = folder.file("mgnt.db");
     bool ok = make_database(path, journal);
 
     const auto duration = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds));
@@ -224,9 +221,6 @@ bool run_cell(const Options &o, const std::string &journal, bool helper, int pau
         waitpid(child, &status, 0);
         ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-
     std::sort(took.begin(), took.end());
     cell.p50 = percentile(took, 0.50);
     cell.p99 = percentile(took, 0.99);

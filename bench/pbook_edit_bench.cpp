@@ -15,7 +15,7 @@
 #include <string>
 
 #include "dectlia.h"
-#include "schema.hpp"
+#include "temp_db.hpp"
 #include "sql.hpp"
 
 namespace {
@@ -26,10 +26,8 @@ using dectlia::sql::Param;
 class Phonebook {
 public:
     explicit Phonebook(int n) {
-        std::string folder = (std::filesystem::temp_directory_path() / "dectlia-edit-bench-XXXXXX").string();
-        if (mkdtemp(folder.data()) == nullptr || ifdb_liaInitialize((folder + "/mgnt.db").c_str()) != 0) std::abort();
-        folder_ = folder;
-        run(dectlia::schema::kSql, {});
+        const std::string path = dir_.file("mgnt.db");
+        if (!dectlia::test::make_database(path).empty() || ifdb_liaInitialize(path.c_str()) != 0) std::abort();
         run("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?1) "
             "INSERT INTO tbl_pbook (ID, LNAME, FNAME, HOME, MOBILE, ACCRIGHTS) "
             "SELECT i, printf('%c%s%03d', 65 + (i * 11) % 26, 'uster', i), 'Vorname', printf('0301%07d', i), "
@@ -37,11 +35,7 @@ public:
             {Param(std::int64_t{n})});
         ifdb_liaPBookOpen(1, nullptr);
     }
-    ~Phonebook() {
-        ifdb_liaDestroy();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
+    ~Phonebook() { ifdb_liaDestroy(); }
     Phonebook(const Phonebook &) = delete;
     Phonebook &operator=(const Phonebook &) = delete;
 
@@ -50,7 +44,7 @@ public:
     }
 
 private:
-    std::string folder_;
+    dectlia::test::TempDir dir_{"dectlia-edit-bench"};
 };
 
 // A request record of two fields.

@@ -17,7 +17,7 @@
 
 #include "bench_db.hpp"
 #include "dectlia.h"
-#include "schema.hpp"
+#include "temp_db.hpp"
 #include "vfs_shim.hpp"
 
 namespace dectlia::write_cost {
@@ -79,26 +79,6 @@ int count_commit(void *) {
 
 // ---- a fresh database -------------------------------------------------------------------------
 
-// A temporary folder, removed with its files at the end of the scope.
-class TempDir {
-public:
-    TempDir() {
-        const char *tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dectlia-write-cost-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-    const std::string &path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 using bench::Quiet;
 
 // A small installation: DECT devices, in-home devices with doors, a phonebook of five entries
@@ -131,22 +111,6 @@ constexpr const char *kRows =
     "INSERT INTO tbl_appdev VALUES(NULL,'pw2','n2','k2','app_2',0,'sip:2',NULL);"
     "INSERT INTO tbl_user VALUES(NULL,'admin','old-admin',255,'123456789');"
     "INSERT INTO tbl_user VALUES(NULL,'guest','old-guest',1,'1');";
-
-std::string make_database(const std::string &path) {
-    sqlite3 *db = nullptr;
-    std::string error;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) error = "cannot create " + path;
-    char *message = nullptr;
-    // Made in one go without syncs: only what the library does afterwards is measured.
-    if (error.empty() && (sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, &message) != SQLITE_OK ||
-                          sqlite3_exec(db, schema::kSql, nullptr, nullptr, &message) != SQLITE_OK ||
-                          sqlite3_exec(db, kRows, nullptr, nullptr, &message) != SQLITE_OK ||
-                          sqlite3_exec(db, "COMMIT", nullptr, nullptr, &message) != SQLITE_OK))
-        error = message != nullptr ? message : "the rows could not be written";
-    sqlite3_free(message);
-    sqlite3_close(db);
-    return error;
-}
 
 // ---- the operations ---------------------------------------------------------------------------
 
@@ -430,13 +394,9 @@ Cost measure(const Operation &op) {
     Cost cost;
     cost.operation = shown(op);
     cost.changes_rows = op.changes_rows;
-    TempDir dir;
-    if (dir.path().empty()) {
-        cost.error = "no temporary folder";
-        return cost;
-    }
-    const std::string path = dir.path() + "/mgnt.db";
-    if (std::string why = make_database(path); !why.empty()) {
+    const test::TempDir dir("dectlia-write-cost");
+    const std::string path = dir.file("mgnt.db");
+    if (std::string why = test::make_database(path, kRows); !why.empty()) {
         cost.error = why;
         return cost;
     }

@@ -2,10 +2,7 @@
 // a while, and the library's reads and edits started meanwhile wait for it and succeed instead
 // of failing at once with "database is locked"; while one waits, the library holds the turn,
 // and beside a management side that commits back to back and takes turns no write fails.
-#include <fcntl.h>
-#include <poll.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +11,7 @@
 #include <string>
 
 #include "fixture.hpp"
+#include "forked_side.hpp"
 
 namespace dectlia::test {
 namespace {
@@ -39,35 +37,23 @@ protected:
     // Runs `call` while a second process holds an exclusive write transaction on the file,
     // which it began before the call and commits kHold later; returns how long the call took.
     Clock::duration while_locked(const std::function<void()> &call) {
-        int ready[2];
-        EXPECT_EQ(pipe(ready), 0);
-        std::fflush(stdout);
-        std::fflush(stderr);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            // The management side: a connection of its own, never the library's.
+        ForkedSide side([this](ForkedSide::Child &child) {
+            // A connection of its own, never the library's.
             sqlite3 *db = nullptr;
-            char done = 0;
             if (sqlite3_open(db_path_.c_str(), &db) != SQLITE_OK ||
                 sqlite3_exec(db, "BEGIN EXCLUSIVE; UPDATE tbl_inhomedev SET CAMERA='no'", nullptr, nullptr, nullptr) !=
                     SQLITE_OK)
-                _exit(2);
-            done = 1;
-            if (write(ready[1], &done, 1) != 1) _exit(3);
+                return 2;
+            if (!child.ready()) return 3;
             usleep(static_cast<useconds_t>(std::chrono::microseconds(kHold).count()));
-            _exit(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 4);
-        }
-        close(ready[1]);
-        char done = 0;
-        EXPECT_EQ(read(ready[0], &done, 1), 1) << "the second writer could not take its lock";
-        close(ready[0]);
+            return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 4;
+        });
+        EXPECT_TRUE(side.started()) << "the second writer could not take its lock";
 
         const auto start = Clock::now();
         call();
         const auto took = Clock::now() - start;
-        int status = -1;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second writer failed";
+        EXPECT_EQ(side.finish(), 0) << "the second writer failed";
         return took;
     }
 };
@@ -142,70 +128,34 @@ TEST_F(BusyWriter, ReadsAndEditsWaitForTheOtherWriterAndSucceed) {
 // when it failed).
 class BackToBack {
 public:
-    explicit BackToBack(const std::string &path) {
-        int ready[2];
-        EXPECT_EQ(pipe(ready), 0);
-        EXPECT_EQ(pipe(stop_), 0);
-        EXPECT_EQ(pipe(result_), 0);
-        std::fflush(stdout);
-        std::fflush(stderr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            // Only the parent writes to the stop pipe: its end closes, and this side stops, when
-            // the parent ends.
-            close(stop_[1]);
-            close(result_[0]);
-            close(ready[0]);
-            sqlite3 *db = nullptr;
-            if (sqlite3_open(path.c_str(), &db) != SQLITE_OK || ifdb_liaMgntConnectionSetup(db) != SQLITE_OK) _exit(2);
-            char byte = 1;
-            if (write(ready[1], &byte, 1) != 1) _exit(3);
-            long commits = 0;
-            for (long serial = 0;;) {
-                pollfd stop{stop_[0], POLLIN, 0};
-                if (::poll(&stop, 1, 0) != 0) break;
-                if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) continue;
-                for (int i = 0; i < 3; ++i) {
-                    const std::string edit = "UPDATE tbl_dectdev SET NAME = 'M" + std::to_string(++serial) +
-                                             "' WHERE ID = " + std::to_string(1 + i % 2);
-                    sqlite3_exec(db, edit.c_str(), nullptr, nullptr, nullptr);
-                    usleep(2000);
-                }
-                if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
-                    ++commits;
-                else
-                    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    explicit BackToBack(const std::string &path) : side_([path](ForkedSide::Child &child) {
+        // It stops when the parent lets it go, and when the parent ends.
+        sqlite3 *db = nullptr;
+        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK || ifdb_liaMgntConnectionSetup(db) != SQLITE_OK) return 2;
+        if (!child.ready()) return 3;
+        long commits = 0;
+        for (long serial = 0; !child.released();) {
+            if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) continue;
+            for (int i = 0; i < 3; ++i) {
+                const std::string edit = "UPDATE tbl_dectdev SET NAME = 'M" + std::to_string(++serial) +
+                                         "' WHERE ID = " + std::to_string(1 + i % 2);
+                sqlite3_exec(db, edit.c_str(), nullptr, nullptr, nullptr);
+                usleep(2000);
             }
-            sqlite3_close(db);
-            _exit(write(result_[1], &commits, sizeof commits) == sizeof commits ? 0 : 4);
+            if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+                ++commits;
+            else
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
-        close(ready[1]);
-        close(stop_[0]);
-        close(result_[1]);
-        char byte = 0;
-        EXPECT_EQ(::read(ready[0], &byte, 1), 1) << "the management side could not start";
-        close(ready[0]);
+        sqlite3_close(db);
+        return child.report(commits) ? 0 : 4;
+    }) {
+        EXPECT_TRUE(side_.started()) << "the management side could not start";
     }
-    ~BackToBack() {
-        if (pid_ > 0) stop();
-    }
-    long stop() {
-        const char byte = 1;
-        EXPECT_EQ(write(stop_[1], &byte, 1), 1);
-        close(stop_[1]);
-        long commits = -1;
-        if (::read(result_[0], &commits, sizeof commits) != sizeof commits) commits = -1;
-        close(result_[0]);
-        int status = -1;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? commits : -1;
-    }
+    long stop() { return side_.finish() == 0 ? side_.result() : -1; }
 
 private:
-    pid_t pid_ = -1;
-    int stop_[2] = {-1, -1};
-    int result_[2] = {-1, -1};
+    ForkedSide side_;
 };
 
 // The entry points at `number`, which must outlive it.
@@ -281,12 +231,7 @@ TEST_F(BusyWriter, TheLibraryHoldsTheTurnOnlyWhileOneOfItsCallsWaits) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        std::fflush(stdout);
-        std::fflush(stderr);
-        const pid_t pid = fork();
-        if (pid == 0) {
+        ForkedSide side([this](ForkedSide::Child &child) {
             // Its commit waits for the moment a try of the library's holds a read lock, as any
             // management side's does.
             sqlite3 *db = nullptr;
@@ -294,29 +239,24 @@ TEST_F(BusyWriter, TheLibraryHoldsTheTurnOnlyWhileOneOfItsCallsWaits) {
                 sqlite3_busy_timeout(db, IFDB_BUSY_TIMEOUT_MS) != SQLITE_OK ||
                 sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE tbl_inhomedev SET CAMERA='no'", nullptr, nullptr, nullptr) !=
                     SQLITE_OK)
-                _exit(2);
+                return 2;
             TurnFile turn(db_path_);
-            char byte = 1;
-            if (write(ready[1], &byte, 1) != 1) _exit(3);
+            if (!child.ready()) return 3;
             bool seen = false;
             for (int ms = 0; ms < (IFDB_BUSY_TIMEOUT_MS / 4) && !seen; ++ms) {
                 seen = turn.write_locked();
                 if (!seen) usleep(1000);
             }
-            if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) _exit(4);
-            _exit(seen ? 10 : 11);
-        }
-        close(ready[1]);
-        char byte = 0;
-        ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the other process could not take its lock";
-        close(ready[0]);
+            if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return 4;
+            return seen ? 10 : 11;
+        });
+        ASSERT_TRUE(side.started()) << "the other process could not take its lock";
         Capture quiet;
         EXPECT_TRUE(c.call()) << "the call failed while the other process wrote";
         quiet.stop();
-        int status = -1;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), c.takes_turn ? 10 : 11) << "10: the turn was taken, 11: it was not";
+        const int status = side.finish();
+        ASSERT_NE(status, -1) << "the other process did not exit";
+        EXPECT_EQ(status, c.takes_turn ? 10 : 11) << "10: the turn was taken, 11: it was not";
         EXPECT_FALSE(TurnFile(db_path_).write_locked()) << "the turn was kept after the call";
     }
 }

@@ -1,4 +1,4 @@
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.21)
 # Compares the dynamic symbols that the library defines with the export list: every defined
 # symbol is listed, and every listed name is defined.
 # NM and READELF are the target's binutils (a cross build's library is read with its own).

@@ -1,4 +1,4 @@
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.21)
 # The Debian symbols file of libdectlia1 names exactly the exported names of LIST, in its order,
 # each with the version it appeared in; the package build fails on any other change.
 include("${CMAKE_CURRENT_LIST_DIR}/../cmake/exported_names.cmake")

@@ -1,4 +1,4 @@
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.21)
 # .ci/deps: its arguments choose the package sets; --list prints them as the README shows them,
 # --check installs nothing, an unknown argument is refused with exit 2.
 function(deps)

@@ -26,20 +26,11 @@ protected:
              "INSERT INTO tbl_inhomedev VALUES(NULL,'f44','PHONE','Keller','d9','yes','no','no');");
     }
 
-    struct Read {
-        int result;
-        int count;
-        std::string bytes;
-    };
-    Read read(int handset, int first, int last, int with_phones) {
-        uint8_t buf[1024];
-        std::memset(buf, 0xEE, sizeof buf);
-        int count = -1;
-        Capture cap;  // the trace lines are checked on their own
-        int result = ifdb_liaInternalNameslistReadByIndex(handset, first, last, buf, 0, &count, with_phones);
-        cap.stop();
-        EXPECT_EQ(buf[result], 0xEE) << "written past the reported length";
-        return {result, count, bytes(buf, static_cast<std::size_t>(result))};
+    // The trace lines are checked on their own.
+    static WindowRead read(int handset, int first, int last, int with_phones) {
+        return read_window([=](uint8_t *buf, int *count) {
+            return ifdb_liaInternalNameslistReadByIndex(handset, first, last, buf, 0, count, with_phones);
+        });
     }
 };
 
@@ -180,7 +171,7 @@ TEST_F(DectDevice, ReadByIndexWindows) {
         {2, 1, 1, "", 5},
     };
     for (const Case &c : cases) {
-        Read r = read(2, c.first, c.last, c.with_phones);
+        WindowRead r = read(2, c.first, c.last, c.with_phones);
         EXPECT_EQ(r.bytes, c.bytes) << c.first << ".." << c.last << " flag " << c.with_phones;
         EXPECT_EQ(r.result, static_cast<int>(c.bytes.size()));
         EXPECT_EQ(r.count, c.count);
@@ -258,7 +249,7 @@ TEST_F(DectDevice, ReadTracesEveryDeviceRow) {
 TEST_F(DectDevice, FailingQueries) {
     add_devices();
     exec("DROP TABLE tbl_inhomedev");
-    Read r = read(1, 1, 10, 1);  // the phones fail: the devices stay packed and counted
+    WindowRead r = read(1, 1, 10, 1);  // the phones fail: the devices stay packed and counted
     EXPECT_EQ(r.count, 3);
     EXPECT_EQ(r.bytes, names_record("$1 1", "1", "1", "1") + names_record("$1 2", "2", "2", "0") +
                            names_record("$1 3", "3", "3", "0"));

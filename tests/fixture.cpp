@@ -5,29 +5,19 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
 #include <sstream>
 
-#include "schema.hpp"
 
 namespace dectlia::test {
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dectlia-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
 
 namespace {
 
@@ -74,6 +64,26 @@ void Capture::stop() {
     active_ = false;
 }
 
+FixedZone::FixedZone(const char *zone) {
+    const char *tz = std::getenv("TZ");
+    had_ = tz != nullptr;
+    if (had_) saved_ = tz;
+    use(zone);
+}
+
+FixedZone::~FixedZone() {
+    if (had_)
+        setenv("TZ", saved_.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+void FixedZone::use(const char *zone) {
+    setenv("TZ", zone, 1);
+    tzset();
+}
+
 PageEnd::PageEnd(std::string_view data) {
     page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     void *mem = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -87,6 +97,28 @@ PageEnd::~PageEnd() { munmap(mem_, 2 * page_); }
 
 std::string lines_of(const std::string &err) {
     return std::regex_replace(err, std::regex(R"(\(\d+\)\n)"), "(L)\n");
+}
+
+WindowRead read_window(const WindowReadFn &read, std::size_t room) {
+    constexpr std::uint8_t kGuard = 0xEE;
+    constexpr std::size_t kGuardBytes = 64;
+    std::vector<std::uint8_t> buf(room + kGuardBytes, kGuard);
+    WindowRead r;
+    Capture cap;
+    r.result = read(buf.data(), &r.count);
+    cap.stop();
+    r.out = cap.out();
+    r.err = cap.err();
+    const std::size_t written = r.result > 0 ? static_cast<std::size_t>(r.result) : 0;
+    if (written < room) {
+        EXPECT_EQ(buf[written], kGuard) << "written past the reported length";
+    }
+    for (std::size_t i = room; i < buf.size(); ++i) {
+        EXPECT_EQ(buf[i], kGuard) << "written past the buffer at byte " << i;
+        if (buf[i] != kGuard) break;
+    }
+    r.bytes = bytes(buf.data(), std::min(written, room));
+    return r;
 }
 
 void exec_sql(sqlite3 *db, const std::string &sql) {
@@ -153,10 +185,7 @@ void TurnFile::release() {
 
 void DbTest::SetUp() {
     db_path_ = dir_.file("mgnt.db");
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(db_path_.c_str(), &db), SQLITE_OK);
-    ASSERT_NO_FATAL_FAILURE(exec_sql(db, schema::kSql));
-    sqlite3_close(db);
+    ASSERT_EQ(make_database(db_path_), "");
     ASSERT_EQ(ifdb_liaInitialize(db_path_.c_str()), 0);
     _ifdb_SqlCallbackRetValueReset();
 }

@@ -1,11 +1,14 @@
 // fixture.hpp - shared test helpers: a temporary management database created from the
-// schema, capture of what the library prints, and small SQL helpers for arranging rows.
+// schema (temp_db.hpp) and opened in the library, capture of what the library prints, guarded
+// window reads, and small SQL helpers for arranging rows.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -13,21 +16,24 @@
 #include <vector>
 
 #include "dectlia.h"
+#include "temp_db.hpp"
 
 namespace dectlia::test {
 
-// A fresh temporary folder, removed with everything in it at the end of the scope.
-class TempDir {
+// A time zone for the length of a scope: TZ set to `zone`, Central European Time with its summer
+// time unless another is given, and put back as it was at the end; use() changes it meanwhile.
+class FixedZone {
 public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-    const std::string &path() const { return path_; }
-    std::string file(const std::string &name) const { return path_ + "/" + name; }
+    static constexpr const char *kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
+    explicit FixedZone(const char *zone = kCentralEurope);
+    ~FixedZone();
+    FixedZone(const FixedZone &) = delete;
+    FixedZone &operator=(const FixedZone &) = delete;
+    void use(const char *zone);
 
 private:
-    std::string path_;
+    bool had_ = false;
+    std::string saved_;
 };
 
 // Captures standard output and standard error from construction until stop() (or the end
@@ -122,6 +128,23 @@ inline std::string record_of(std::initializer_list<std::pair<int, std::string>> 
     for (const auto &[id, text] : fields) r += field(static_cast<std::uint8_t>(id), text);
     return r + '\0';
 }
+
+// What a window read gave: its result, the count it wrote, the bytes up to its result, and what
+// it printed.
+struct WindowRead {
+    int result = 0;
+    int count = -1;
+    std::string bytes;
+    std::string out, err;
+};
+
+// A window read into `buffer`, writing the list's count to `count`; gives its result.
+using WindowReadFn = std::function<int(std::uint8_t *buffer, int *count)>;
+
+// Runs `read` quietly into a buffer of `room` bytes followed by guard bytes, every byte 0xEE
+// before the read. Fails the test when the read wrote the byte just past its result or any byte
+// past the room.
+WindowRead read_window(const WindowReadFn &read, std::size_t room = 4096);
 
 // Diagnostic lines with their source line numbers replaced by L, so that they compare as texts.
 std::string lines_of(const std::string &err);

@@ -19,37 +19,17 @@ std::string door_fields(const std::string &name, const std::string &code, const 
     return field(56, name) + field(57, code) + field(58, camera);
 }
 
-using ReadFn = std::function<int(uint8_t *, int *)>;
-
-struct Read {
-    int result;
-    int count;
-    std::string bytes;
-    std::string out;
-};
-
-Read run_read(const ReadFn &fn) {
-    uint8_t buf[2048];
-    std::memset(buf, 0xEE, sizeof buf);
-    int count = -1;
-    Capture cap;
-    int result = fn(buf, &count);
-    cap.stop();
-    EXPECT_EQ(buf[result], 0xEE) << "written past the reported length";
-    return {result, count, bytes(buf, static_cast<std::size_t>(result)), cap.out()};
-}
-
 // The handset lists with the window 1 to 10 (or the given one).
-ReadFn inhome_list(int first = 1, int last = 10) {
+WindowReadFn inhome_list(int first = 1, int last = 10) {
     return [=](uint8_t *b, int *c) { return ifdb_liaInhomelistReadByIndex(1, first, last, b, 0, c); };
 }
-ReadFn door_list(int selector) {
+WindowReadFn door_list(int selector) {
     return [=](uint8_t *b, int *c) { return ifdb_liaInhomeDoorlistReadByIndex(1, 1, 10, b, 0, c, selector); };
 }
-ReadFn camera_list() {
+WindowReadFn camera_list() {
     return [](uint8_t *b, int *c) { return ifdb_liaInhomeCameralistReadByIndex(1, 1, 10, b, 0, c); };
 }
-ReadFn switch_list(int selector) {
+WindowReadFn switch_list(int selector) {
     return [=](uint8_t *b, int *c) { return ifdb_liaInhomeSwitchlistReadByIndex(1, 1, 10, b, 0, c, selector); };
 }
 
@@ -97,7 +77,7 @@ TEST_F(InhomeDevice, HandsetListsOverTheDefaultInstallation) {
     const std::string last = device_record("Letzte T\xFC" "r", "**302");
     struct Case {
         const char *list;
-        ReadFn read;
+        WindowReadFn read;
         int num_of;
         std::string bytes;
         int count;
@@ -113,7 +93,7 @@ TEST_F(InhomeDevice, HandsetListsOverTheDefaultInstallation) {
         {"switches", switch_list(0), ifdb_liaInhomeSwitchlistNumOf(0), "", 0},
     };
     for (const Case &c : cases) {
-        Read r = run_read(c.read);
+        WindowRead r = read_window(c.read);
         EXPECT_EQ(r.bytes, c.bytes) << c.list;
         EXPECT_EQ(r.result, static_cast<int>(c.bytes.size())) << c.list;
         EXPECT_EQ(r.count, c.count) << c.list;
@@ -153,7 +133,7 @@ protected:
 TEST_F(InhomeSelection, HandsetListsAndCounts) {
     struct Case {
         const char *list;
-        ReadFn read;
+        WindowReadFn read;
         std::string bytes;
         int count;
         int num_of;  // the counts do not look at SCOPESCREEN
@@ -168,7 +148,7 @@ TEST_F(InhomeSelection, HandsetListsAndCounts) {
     const int expected_num_of[] = {8, 5, 4, 3, 3, 2};
     int i = 0;
     for (const Case &c : cases) {
-        Read r = run_read(c.read);
+        WindowRead r = read_window(c.read);
         EXPECT_EQ(r.bytes, c.bytes) << c.list;
         EXPECT_EQ(r.count, c.count) << c.list;
         EXPECT_EQ(c.num_of, expected_num_of[i++]) << c.list;
@@ -415,7 +395,7 @@ TEST_F(InhomeDevice, HandsetDoorNamesAreFittedToNineteen) {
     for (const Case &c : cases) {
         exec("DELETE FROM tbl_inhomedev");
         exec("INSERT INTO tbl_inhomedev VALUES(1,'f4','DOOR','" + c.stored + "','c1','yes','yes','no')");
-        EXPECT_EQ(run_read(door_list(0)).bytes, device_record(c.packed, "c1")) << c.stored;
+        EXPECT_EQ(read_window(door_list(0)).bytes, device_record(c.packed, "c1")) << c.stored;
     }
 }
 

@@ -1,4 +1,4 @@
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.21)
 # liactl init creates a usable database and refuses to overwrite it; liactl check names what
 # is wrong with a database whose tables are missing or out of order.
 include("${CMAKE_CURRENT_LIST_DIR}/../cmake/temp_dir.cmake")

@@ -12,11 +12,6 @@ namespace {
 const std::string kLong(5000, 'x');
 const std::string kCut(IFDB_LIST_TEXT_MAX, 'x');
 
-constexpr uint8_t kGuard = 0xEE;
-constexpr std::size_t kGuardBytes = 64;
-
-using ReadFn = std::function<int(uint8_t *, int *)>;
-
 // Doors carry a long camera text (the door read packs it); the last doors have a camera, so
 // that the camera list has rows.
 std::string camera(const std::string &kind) { return kind == "DOOR" ? "yes" + kLong : "yes"; }
@@ -36,19 +31,11 @@ protected:
 
     // Runs a read into a buffer of exactly `room` bytes followed by guard bytes; returns the
     // bytes written, failing the test when any guard byte changed.
-    std::string read_into(std::size_t room, const ReadFn &fn) {
-        std::vector<uint8_t> buf(room + kGuardBytes, kGuard);
-        int count = -1;
-        Capture quiet;
-        const int written = fn(buf.data(), &count);
-        quiet.stop();
-        EXPECT_GE(written, 0);
-        EXPECT_LE(static_cast<std::size_t>(written), room);
-        for (std::size_t i = room; i < buf.size(); ++i) {
-            EXPECT_EQ(buf[i], kGuard) << "written past the stated maximum at byte " << i;
-            if (buf[i] != kGuard) break;
-        }
-        return bytes(buf.data(), room);
+    static std::string read_into(std::size_t room, const WindowReadFn &fn) {
+        const WindowRead r = read_window(fn, room);
+        EXPECT_GE(r.result, 0);
+        EXPECT_LE(static_cast<std::size_t>(r.result), room);
+        return r.bytes;
     }
 };
 

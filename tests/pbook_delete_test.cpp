@@ -3,13 +3,13 @@
 // however many entries), and the bounded collecting row visitors.
 #include <iterator>
 
-#include "pbook_edit_fixture.hpp"
+#include "pbook_fixture.hpp"
 #include "schema.hpp"
 
 namespace dectlia::test {
 namespace {
 
-class PBookDeleteTest : public PBookEditFixture {
+class PBookDeleteTest : public PBookFixture {
 protected:
     // Handset 1 sees the entries 1, 2, 3 and 300 (rights 1, 12, 31, 1); entry 4 (rights 2) and
     // entry 44 (300 cut to a byte; rights 2) belong to handset 2 only.

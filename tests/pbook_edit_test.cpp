@@ -4,12 +4,12 @@
 // faults.
 #include <strings.h>
 
-#include "pbook_edit_fixture.hpp"
+#include "pbook_fixture.hpp"
 
 namespace dectlia::test {
 namespace {
 
-using PBookEditTest = PBookEditFixture;
+using PBookEditTest = PBookFixture;
 
 TEST_F(PBookEditTest, AddOnEachHandsetBelongsToThatHandsetAlone) {
     put(1, "Adler", "1");

@@ -9,7 +9,7 @@
 
 #include "ifdb_lia.hpp"
 #include "ifdb_lia_pbook.hpp"
-#include "pbook_edit_fixture.hpp"
+#include "pbook_fixture.hpp"
 
 namespace dectlia::test {
 namespace {
@@ -103,7 +103,7 @@ std::string state_bytes() {
 }
 
 // The phonebook fixture starts every test with empty views and a fresh phonebook state.
-class PBookReadTest : public PBookEditFixture {
+class PBookReadTest : public PBookFixture {
 protected:
     // Names with shared initials in both cases, equal names told apart by first name or id,
     // Latin-9 initials, a NULL name, long texts; handset 1 sees ids 1..n, handset 2 a few.

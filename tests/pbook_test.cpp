@@ -5,7 +5,7 @@
 #include "fixture.hpp"
 #include "ifdb_lia.hpp"
 #include "ifdb_lia_pbook.hpp"
-#include "pbook_edit_fixture.hpp"
+#include "pbook_fixture.hpp"
 
 namespace dectlia::test {
 namespace {
@@ -51,7 +51,7 @@ std::vector<std::string> names_and_flags(const uint8_t *data, std::size_t len) {
 }
 
 
-class PBookTest : public PBookEditFixture {
+class PBookTest : public PBookFixture {
 protected:
 
     void add(const std::vector<Row> &book) {

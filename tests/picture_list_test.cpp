@@ -7,7 +7,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <optional>
 
 #include "fixture.hpp"
 #include "list_read.hpp"
@@ -19,48 +18,22 @@ std::string picture(const std::string &name, const std::string &id, const std::s
     return field(32, name) + field(33, id) + field(34, "8") + field(35, "") + field(2, date) + '\0';
 }
 
-struct Read {
-    int result;
-    int count;
-    std::string bytes;
-    std::string err;
-};
-
 class Pictures : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char *tz = std::getenv("TZ")) saved_tz_ = tz;
-        setenv("DECTLIA_PIC_STORAGE", dir_.path().c_str(), 1);
-        use_zone("UTC0");
-    }
-    void TearDown() override {
-        unsetenv("DECTLIA_PIC_STORAGE");
-        if (saved_tz_) setenv("TZ", saved_tz_->c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
+    void SetUp() override { setenv("DECTLIA_PIC_STORAGE", dir_.path().c_str(), 1); }
+    void TearDown() override { unsetenv("DECTLIA_PIC_STORAGE"); }
 
-    static void use_zone(const char *tz) {
-        setenv("TZ", tz, 1);
-        tzset();
-    }
+    void use_zone(const char *tz) { zone_.use(tz); }
 
     void touch(const std::string &name) { std::ofstream(dir_.file(name)) << "jpeg"; }
 
-    // Reads a window into a buffer with guard bytes: nothing may be written past the result.
-    static Read read(int first, int last) {
-        uint8_t buf[2048];
-        std::memset(buf, 0xEE, sizeof buf);
-        int count = -1;
-        Capture cap;
-        const int result = ifdb_liaImagelistReadByIndex(7, first, last, buf, 0, &count);
-        cap.stop();
-        EXPECT_EQ(buf[result], 0xEE) << "written past the reported length";
-        return {result, count, bytes(buf, static_cast<std::size_t>(result)), cap.err()};
+    static WindowRead read(int first, int last) {
+        return read_window(
+            [=](uint8_t *buf, int *count) { return ifdb_liaImagelistReadByIndex(7, first, last, buf, 0, count); });
     }
 
     TempDir dir_;
-    std::optional<std::string> saved_tz_;
+    FixedZone zone_{"UTC0"};
 };
 
 TEST_F(Pictures, GreatestFileNameComesFirst) {
@@ -70,16 +43,16 @@ TEST_F(Pictures, GreatestFileNameComesFirst) {
     EXPECT_EQ(ifdb_liaImagelistNumOf(), 3);
 
     // 1700000103 is 2023-11-14 22:15:03 UTC, identifier 0x6553f167.
-    const Read one = read(1, 1);
+    const WindowRead one = read(1, 1);
     EXPECT_EQ(one.bytes, picture("c.jpg", "6553f167", "141123221503"));
     EXPECT_EQ(one.count, 3);
 
-    const Read all = read(1, 3);
+    const WindowRead all = read(1, 3);
     EXPECT_EQ(all.bytes, picture("c.jpg", "6553f167", "141123221503") + picture("b.jpg", "6553f166", "141123221502") +
                              picture("a.jpg", "6553f165", "141123221501"));
     EXPECT_EQ(all.result, static_cast<int>(all.bytes.size()));
 
-    const Read second = read(2, 2);
+    const WindowRead second = read(2, 2);
     EXPECT_EQ(second.bytes, picture("b.jpg", "6553f166", "141123221502"));
 }
 
@@ -143,7 +116,7 @@ TEST_F(Pictures, RecordsFollowTheFileName) {
         TempDir other;
         setenv("DECTLIA_PIC_STORAGE", other.path().c_str(), 1);
         std::ofstream(other.file(c.file)) << "jpeg";
-        const Read r = read(1, 1);
+        const WindowRead r = read(1, 1);
         EXPECT_EQ(r.bytes, picture(c.name, c.id, c.date));
         EXPECT_LE(r.result, IFDB_PICTURE_RECORD_MAX);
     }
@@ -155,7 +128,7 @@ TEST_F(Pictures, EveryEntryButDotAndDotDotCounts) {
     ASSERT_EQ(mkdir(dir_.file("200-sub").c_str(), 0700), 0);
     EXPECT_EQ(ifdb_liaImagelistNumOf(), 3);
 
-    const Read r = read(1, 10);
+    const WindowRead r = read(1, 10);
     EXPECT_EQ(r.count, 3);
     // "200-sub" > "100-a.jpg" > ".hidden" in byte order.
     EXPECT_EQ(r.bytes, picture("sub", "000000c8", "010170000320") + picture("a.jpg", "00000064", "010170000140") +
@@ -164,23 +137,23 @@ TEST_F(Pictures, EveryEntryButDotAndDotDotCounts) {
 
 TEST_F(Pictures, WindowsAndCounts) {
     EXPECT_EQ(ifdb_liaImagelistNumOf(), 0);
-    Read empty = read(1, 5);
+    WindowRead empty = read(1, 5);
     EXPECT_EQ(empty.result, 0);
     EXPECT_EQ(empty.count, 0);
 
     for (const char *name : {"101-a", "102-b", "103-c", "104-d"}) touch(name);
-    const Read beyond = read(5, 9);
+    const WindowRead beyond = read(5, 9);
     EXPECT_EQ(beyond.result, 0);
     EXPECT_EQ(beyond.count, 4);
 
-    const Read from_zero = read(0, 1);
+    const WindowRead from_zero = read(0, 1);
     EXPECT_EQ(from_zero.bytes, picture("d", "00000068", "010170000144"));
 
-    const Read backwards = read(3, 2);
+    const WindowRead backwards = read(3, 2);
     EXPECT_EQ(backwards.result, 0);
     EXPECT_EQ(backwards.count, 4);
 
-    const Read tail = read(3, 100);
+    const WindowRead tail = read(3, 100);
     EXPECT_EQ(tail.bytes, picture("b", "00000066", "010170000142") + picture("a", "00000065", "010170000141"));
 }
 
@@ -192,7 +165,7 @@ TEST_F(Pictures, MissingDirectoryIsReported) {
     EXPECT_EQ(cap.err(), "listdir: can't open dir\n");
     EXPECT_EQ(cap.out(), "");
 
-    const Read r = read(1, 5);
+    const WindowRead r = read(1, 5);
     EXPECT_EQ(r.result, 0);
     EXPECT_EQ(r.count, -1) << "the count is left untouched";
     EXPECT_EQ(r.err, "if_liadb: can't open pic_storage\n: " + std::string(std::strerror(ENOENT)) + "\n");

@@ -6,7 +6,6 @@
 #include <regex>
 
 #include "fixture.hpp"
-#include "schema.hpp"
 
 namespace dectlia::selftest {
 // The script of lia_TestDBStart without its once-per-process guard.
@@ -208,10 +207,7 @@ TEST_F(Selftest, CompleteRunOnAFreshDatabaseTwice) {
         if (run > 0) {
             ifdb_liaDestroy();
             const std::string path = dir_.file("fresh.db");
-            sqlite3 *db = nullptr;
-            ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-            exec_sql(db, schema::kSql);
-            sqlite3_close(db);
+            ASSERT_EQ(make_database(path), "");
             ASSERT_EQ(ifdb_liaInitialize(path.c_str()), 0);
         }
         Capture cap;

@@ -1,4 +1,4 @@
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.21)
 # Installs the build into a temporary prefix, builds consumer.c against the installed copy once
 # with pkg-config and once with find_package(dectlia CONFIG), runs both on a database made by
 # the installed liactl, and checks a DESTDIR install. RUN is the emulator of a cross build.

@@ -11,7 +11,6 @@
 
 #include "fixture.hpp"
 #include "ifdb_lia_pbook.hpp"
-#include "schema.hpp"
 
 namespace dectlia::fault {
 namespace {
@@ -76,10 +75,11 @@ std::string examine(const std::string &path, const std::string &where) {
 }
 
 void make_base(const std::string &path, const std::function<void(sqlite3 *)> &arrange) {
+    EXPECT_EQ(test::make_database(path), "");
+    if (!arrange) return;
     sqlite3 *db = nullptr;
     EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    test::exec_sql(db, schema::kSql);
-    if (arrange) arrange(db);
+    arrange(db);
     sqlite3_close(db);
 }
 

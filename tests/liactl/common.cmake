@@ -1,7 +1,7 @@
 # common.cmake - shared by the liactl test scripts: a temporary folder, running liactl (LIACTL
 # holds the command, with the emulator of a cross build in front), comparing its output with an
 # expected file, and the fixture database.
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.21)
 
 # Dates are shown in local time: the expected texts are in UTC. No setting of the machine
 # reaches the tool.

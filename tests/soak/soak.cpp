@@ -32,7 +32,8 @@
 #include <vector>
 
 #include "dectlia.h"
-#include "schema.hpp"
+#include "forked_side.hpp"
+#include "temp_db.hpp"
 
 namespace {
 
@@ -532,15 +533,6 @@ Options parse(int argc, char **argv) {
     return o;
 }
 
-pid_t start(const std::function<int()> &body) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pid = fork();
-    if (pid < 0) die("fork failed");
-    if (pid == 0) _exit(body());
-    return pid;
-}
-
 // Runs `liactl show` once on a list; true when it exited with 0.
 bool liactl_show(const std::string &liactl, const std::string &db, const char *list) {
     const pid_t pid = fork();
@@ -569,19 +561,21 @@ int main(int argc, char **argv) {
         own_dir = true;
     }
     const std::string db_path = dir + "/mgnt.db";
+    if (const std::string why = dectlia::test::make_database(
+            db_path, Management::devices() + "INSERT INTO tbl_pbook (LNAME, FNAME, ACCRIGHTS) VALUES ('Adler', 'Jan', '123');");
+        !why.empty())
+        die(why);
     {
         sqlite3 *db = nullptr;
-        if (sqlite3_open(db_path.c_str(), &db) != SQLITE_OK) die("cannot create " + db_path);
-        exec_or_die(db, dectlia::schema::kSql);
+        if (sqlite3_open(db_path.c_str(), &db) != SQLITE_OK) die("cannot open " + db_path);
         exec_or_die(db, "PRAGMA journal_mode = " + o.journal);
-        exec_or_die(db, Management::devices() +
-                            "INSERT INTO tbl_pbook (LNAME, FNAME, ACCRIGHTS) VALUES ('Adler', 'Jan', '123');");
         sqlite3_close(db);
     }
 
     const auto end =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds));
-    const pid_t dect = start([&] {
+    using dectlia::test::ForkedSide;
+    ForkedSide dect([&](ForkedSide::Child &) {
         // The library's lines go to a file: an "Error: " line among them is a failed statement.
         const int out = open((dir + "/dect.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
@@ -593,7 +587,7 @@ int main(int argc, char **argv) {
         std::fflush(stdout);
         return 0;
     });
-    const pid_t management = start([&] {
+    ForkedSide management([&](ForkedSide::Child &) {
         Management side(db_path, dir, end, 2);
         const long transactions = side.run();
         std::ofstream(dir + "/management.stats") << transactions << '\n';
@@ -609,11 +603,8 @@ int main(int argc, char **argv) {
         usleep(200 * 1000);
     }
     int failed_children = 0;
-    for (const pid_t pid : {dect, management}) {
-        int status = -1;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed_children;
-    }
+    for (ForkedSide *side : {&dect, &management})
+        if (side->finish() != 0) ++failed_children;
 
     long operations = 0, failures = 0, error_lines = 0, unmarked = 0;
     std::printf("soak figures (%s journal, %.0f s):\n", o.journal.c_str(), o.seconds);

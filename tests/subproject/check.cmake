@@ -1,4 +1,4 @@
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.21)
 # Configures and builds tests/subproject (dectlia through add_subdirectory) in a temporary
 # folder with the compilers of the build, and runs its host.
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/temp_dir.cmake)

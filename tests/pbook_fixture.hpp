@@ -1,4 +1,4 @@
-// pbook_edit_fixture.hpp - the fixture of every phonebook test (reads, views, edits, deletes):
+// pbook_fixture.hpp - the fixture of every phonebook test (reads, views, edits, deletes):
 // fresh views and phonebook state, entries put with bound texts, request records, reads that
 // fill a handset's view, the ids a view shows, and a count of the commits made on the
 // connection.
@@ -26,7 +26,7 @@ inline void start_row_counter() {
     pbook::restore(state);
 }
 
-class PBookEditFixture : public DbTest {
+class PBookFixture : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
