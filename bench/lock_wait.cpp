@@ -55,9 +55,8 @@ std::vector<std::string> split(const std::string &text) {
 }
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr,
-                 "usage: lock_wait [--seconds S] [--pauses 0,1,2,5,20] [--journals delete,wal]"
-                 " [--sides plain,helper] [--wait library|sqlite]\n");
+    std::fprintf(stderr, "usage: lock_wait [--seconds S] [--pauses 0,1,2,5,20] [--journals delete,wal]"
+                         " [--sides plain,helper] [--wait library|sqlite]\n");
     std::exit(2);
 }
 
@@ -100,8 +99,8 @@ void sleep_us(long us) {
 bool make_database(const std::string &path, const std::string &journal) {
     std::string rows;
     for (int id = 1; id <= 8; ++id)
-        rows += "INSERT INTO tbl_dectdev VALUES(" + std::to_string(id) + ",'" + std::to_string(10 + id) + "','00112233" +
-                std::to_string(10 + id) + "',1,'Mobilteil',1,1);";
+        rows += "INSERT INTO tbl_dectdev VALUES(" + std::to_string(id) + ",'" + std::to_string(10 + id) +
+                "','00112233" + std::to_string(10 + id) + "',1,'Mobilteil',1,1);";
     if (!dectlia::test::make_database(path, rows).empty()) return false;
     sqlite3 *db = nullptr;
     const std::string setup = "PRAGMA journal_mode = " + journal;
@@ -112,8 +111,7 @@ bool make_database(const std::string &path, const std::string &journal) {
 }
 
 // The management side, in the forked child: transactions one after another until `end`.
-[[noreturn]] void management(const std::string &path, bool helper, int pause_ms, Clock::time_point end,
-                             int ready_fd) {
+[[noreturn]] void management(const std::string &path, bool helper, int pause_ms, Clock::time_point end, int ready_fd) {
     sqlite3 *db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) _exit(2);
     if (helper) {
@@ -236,8 +234,8 @@ int main(int argc, char **argv) {
     std::printf("(BEGIN IMMEDIATE, 2-4 writes held 1-30 ms, COMMIT, pause; %g s per cell; the library's %s;"
                 " SQLite %s)\n",
                 o.seconds, o.sqlite_wait ? "connection with SQLite's busy timeout" : "own wait", sqlite3_libversion());
-    std::printf("%-8s %6s  %-11s %7s %7s %8s %8s %8s\n", "journal", "pause", "management", "writes", "failed",
-                "p50 ms", "p99 ms", "max ms");
+    std::printf("%-8s %6s  %-11s %7s %7s %8s %8s %8s\n", "journal", "pause", "management", "writes", "failed", "p50 ms",
+                "p99 ms", "max ms");
     int status = 0;
     for (const std::string &journal : o.journals)
         for (const std::string &side : o.sides)

@@ -24,7 +24,8 @@ namespace dectlia::bench {
 // handset order.
 inline std::string book(bool order_index, int entries = 255) {
     std::string fill =
-        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " + std::to_string(entries) + ") "
+        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " + std::to_string(entries) +
+        ") "
         "INSERT INTO tbl_pbook(ID, LNAME, FNAME, HOME, OFFICE, MOBILE, ACCRIGHTS) "
         "SELECT i, char(CASE WHEN i % 2 THEN 65 ELSE 97 END + (i * 7) % 26) || printf('%s-%03d', "
         "substr('ertmannschwarzenberg', 1, 3 + i % 15), i), printf('First%d', i), printf('0301%07d', i), "

@@ -46,7 +46,8 @@ struct Library {
         look(names, "ifdb_liaInternalNameslistReadByIndex");
         look(reset_inhome, "ifdb_liaResetInhomeDevicelist");
     }
-    template <typename Fn> void look(Fn &fn, const char *name) {
+    template <typename Fn>
+    void look(Fn &fn, const char *name) {
         fn = reinterpret_cast<Fn>(dlsym(handle, name));
         if (fn == nullptr) fail(std::string("the library has no ") + name);
     }
@@ -84,14 +85,19 @@ void make(const std::string &op, const std::string &form, const char *path, Libr
     sqlite3 *db = nullptr;
     if (sqlite3_open(path, &db) != SQLITE_OK) fail(std::string("cannot create ") + path);
     exec(db, dectlia::schema::kSql);
-    if (op == "pbread" || op == "pbread_end") exec(db, book(true));
-    else if (op == "clist" || op == "session") exec(db, calls_fill(op == "clist" ? calls : 99));
-    else if (op == "inames") exec(db, devices());
-    else fail("unknown operation " + op);
+    if (op == "pbread" || op == "pbread_end")
+        exec(db, book(true));
+    else if (op == "clist" || op == "session")
+        exec(db, calls_fill(op == "clist" ? calls : 99));
+    else if (op == "inames")
+        exec(db, devices());
+    else
+        fail("unknown operation " + op);
     if (form == "plain")
         exec(db, "DROP INDEX idx_pbook_home; DROP INDEX idx_pbook_office; DROP INDEX idx_pbook_mobile; "
                  "DROP INDEX idx_pbook_order;");
-    else if (form != "idx") fail("unknown form " + form);
+    else if (form != "idx")
+        fail("unknown form " + form);
     sqlite3_close(db);
     if (op == "inames" || op == "session") {
         // The default in-home installation, with one more intercom phone on screen.
@@ -196,7 +202,8 @@ struct RawReads {
     void open_pbook() {}
 };
 
-template <typename Reads> void run(Reads &reads, const std::string &op, int n, Sum &sum) {
+template <typename Reads>
+void run(Reads &reads, const std::string &op, int n, Sum &sum) {
     Quiet quiet;  // the trace lines of both ways go to /dev/null
     if (op == "session") {
         reads.open_pbook();
@@ -208,11 +215,16 @@ template <typename Reads> void run(Reads &reads, const std::string &op, int n, S
     }
     if (op == "pbread" || op == "pbread_end") reads.open_pbook();
     for (int i = 0; i < n; ++i) {
-        if (op == "pbread") reads.pbook(1, sum);
-        else if (op == "pbread_end") reads.pbook(240, sum);
-        else if (op == "clist") reads.clist(sum);
-        else if (op == "inames") reads.names(sum);
-        else fail("unknown operation " + op);
+        if (op == "pbread")
+            reads.pbook(1, sum);
+        else if (op == "pbread_end")
+            reads.pbook(240, sum);
+        else if (op == "clist")
+            reads.clist(sum);
+        else if (op == "inames")
+            reads.names(sum);
+        else
+            fail("unknown operation " + op);
     }
 }
 

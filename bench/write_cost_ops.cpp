@@ -191,8 +191,8 @@ std::vector<Operation> operations() {
                    [] { ifdb_liaDeleteCallerListEntry(2, CLIST_DELETE_ALL); }});
     ops.push_back({"ifdb_liaDeleteCallerListAll, one list (renumbers)", true,
                    [] { ifdb_liaDeleteCallerListAll(CLIST_TYPE_MISSED); }});
-    ops.push_back({"ifdb_liaDeleteCallerListAll, all calls", true,
-                   [] { ifdb_liaDeleteCallerListAll(CLIST_DELETE_ALL); }});
+    ops.push_back(
+        {"ifdb_liaDeleteCallerListAll, all calls", true, [] { ifdb_liaDeleteCallerListAll(CLIST_DELETE_ALL); }});
     ops.push_back({"_ifdb_liaCallerlistReorganize, a gap", true, [] { _ifdb_liaCallerlistReorganize(); },
                    [] { sqlite3_exec(pdb_mgnt, "DELETE FROM tbl_clist WHERE ID = 3", nullptr, nullptr, nullptr); }});
     ops.push_back({"_ifdb_liaCallerlistReorganize, no gap", false, [] { _ifdb_liaCallerlistReorganize(); }});
@@ -223,10 +223,10 @@ std::vector<Operation> operations() {
                        ifdb_liaPBookEntryUpdate(1, &p);
                    },
                    open_phonebook});
-    ops.push_back({"ifdb_liaPBookEntryDelete, shared entry", true, [] { ifdb_liaPBookEntryDelete(1, 1); },
-                   open_phonebook});
-    ops.push_back({"ifdb_liaPBookEntryDelete, own entry", true, [] { ifdb_liaPBookEntryDelete(1, 3); },
-                   open_phonebook});
+    ops.push_back(
+        {"ifdb_liaPBookEntryDelete, shared entry", true, [] { ifdb_liaPBookEntryDelete(1, 1); }, open_phonebook});
+    ops.push_back(
+        {"ifdb_liaPBookEntryDelete, own entry", true, [] { ifdb_liaPBookEntryDelete(1, 3); }, open_phonebook});
     ops.push_back({"ifdb_liaPBookDelete", true, [] { ifdb_liaPBookDelete(1); }, open_phonebook});
     ops.push_back({"ifdb_liaPBookCopy", true, [] {
                        ListAccessParam p = request("\x2E"

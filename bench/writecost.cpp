@@ -61,7 +61,8 @@ struct Library {
         db = static_cast<sqlite3 **>(dlsym(handle, "pdb_mgnt"));
         if (db == nullptr) fail("the library has no pdb_mgnt");
     }
-    template <typename Fn> void look(Fn &fn, const char *name) {
+    template <typename Fn>
+    void look(Fn &fn, const char *name) {
         fn = reinterpret_cast<Fn>(dlsym(handle, name));
         if (fn == nullptr) fail(std::string("the library has no ") + name);
     }
@@ -194,7 +195,9 @@ Start start_of(sqlite3 *db, const Op &op) {
     Start start;
     if (op.kind == Op::Position) {
         const int calls = count_of(db, "SELECT count(*) FROM bench_calls");
-        start.position = std::strcmp(op.name, "newest") == 0 ? 1 : std::strcmp(op.name, "middle") == 0 ? (calls + 1) / 2 : calls;
+        start.position = std::strcmp(op.name, "newest") == 0   ? 1
+                         : std::strcmp(op.name, "middle") == 0 ? (calls + 1) / 2
+                                                               : calls;
     } else if (op.kind == Op::Delete || op.kind == Op::DeleteShared) {
         start.position = count_of(db, op.kind == Op::Delete
                                           ? "SELECT min(p) FROM (SELECT ACCRIGHTS, row_number() OVER (ORDER BY LNAME "
@@ -209,8 +212,8 @@ Start start_of(sqlite3 *db, const Op &op) {
 }
 
 void add_param(Sum &sum, const ListAccessParam &p) {
-    const std::uint8_t fields[] = {p.u8_EntryNum, p.u8_StartIndex, p.u8_EndIndex, p.u8_EntryId,
-                                   p.u8_Position, p.u8_Result};
+    const std::uint8_t fields[] = {p.u8_EntryNum, p.u8_StartIndex, p.u8_EndIndex,
+                                   p.u8_EntryId,  p.u8_Position,   p.u8_Result};
     sum.add(fields, sizeof fields);
     sum.add(p.u16_DataLen);
 }
@@ -287,8 +290,8 @@ const std::uint8_t *take(const std::uint8_t *at, char (&dest)[N]) {
 struct RawWrites {
     sqlite3 *conn = nullptr;
     std::vector<sqlite3_stmt *> stmts;
-    sqlite3_stmt *begin, *commit, *pick, *remove, *shift, *remove_type, *number, *remove_all, *store, *max_id,
-        *insert, *count_before, *count, *append, *walk, *rights, *remove_entry, *write_rights;
+    sqlite3_stmt *begin, *commit, *pick, *remove, *shift, *remove_type, *number, *remove_all, *store, *max_id, *insert,
+        *count_before, *count, *append, *walk, *rights, *remove_entry, *write_rights;
     std::vector<std::uint8_t> request = std::vector<std::uint8_t>(256), buffer = std::vector<std::uint8_t>(kBuffer);
     ListAccessParam param{};
     int view[7] = {};  // the ids of the window the handset shows, positions 1..7
@@ -384,11 +387,13 @@ struct RawWrites {
     // whole type, each call numbered by its place in the ID order; with the library's line.
     void delete_calls(const Op &op, int position) {
         if (op.kind == Op::Position)
-            std::printf("Delete caller List command = DELETE FROM tbl_clist WHERE ID in ( SELECT ID FROM tbl_clist ORDER "
-                        "BY TDATE DESC limit 1 offset %d)\n",
-                        position - 1);
+            std::printf(
+                "Delete caller List command = DELETE FROM tbl_clist WHERE ID in ( SELECT ID FROM tbl_clist ORDER "
+                "BY TDATE DESC limit 1 offset %d)\n",
+                position - 1);
         else if (op.kind == Op::Type)
-            std::printf("Delete caller List all command = delete from tbl_clist WHERE TYPE=\"%d\"\n", CLIST_TYPE_MISSED);
+            std::printf("Delete caller List all command = delete from tbl_clist WHERE TYPE=\"%d\"\n",
+                        CLIST_TYPE_MISSED);
         else
             std::printf("Delete caller List all command = delete from tbl_clist\n");
         if (op.kind == Op::All) {
@@ -597,18 +602,21 @@ int count_commit(void *) {
     return 0;
 }
 
-template <typename Writes> void restore(Writes &writes, const Op &op) {
+template <typename Writes>
+void restore(Writes &writes, const Op &op) {
     exec(writes.db(), op.book() ? kRestoreBook : kRestoreCalls);
     writes.before(op);
 }
 
-template <typename Writes> void add_outputs(Sum &sum, Writes &writes, int result, const Op &op) {
+template <typename Writes>
+void add_outputs(Sum &sum, Writes &writes, int result, const Op &op) {
     sum.add(result);
     add_param(sum, writes.param);
     if (op.kind == Op::Search) sum.add(writes.buffer.data(), writes.buffer.size());
 }
 
-template <typename Writes> void measure(Writes &writes, const Op &op, int n, Sum &sum) {
+template <typename Writes>
+void measure(Writes &writes, const Op &op, int n, Sum &sum) {
     const Start start = start_of(writes.db(), op);
     sqlite3_commit_hook(writes.db(), count_commit, nullptr);
     Quiet quiet;  // the trace lines of both ways go to /dev/null
@@ -658,7 +666,8 @@ struct CountingHooks : dectlia::vfs_shim::Forward {
     }
 };
 
-template <typename Writes> void count_pages(Writes &writes, const Op &op, const char *way) {
+template <typename Writes>
+void count_pages(Writes &writes, const Op &op, const char *way) {
     const Start start = start_of(writes.db(), op);
     {
         Quiet quiet;

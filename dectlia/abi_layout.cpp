@@ -37,8 +37,8 @@ static_assert(offsetof(st_liaCallerListEntry, psz_CallerId) == at(56, 52) &&
 // The entry a phonebook add inserts.
 static_assert(offsetof(st_PBookEntryRecord, sz_FirstName) == 4 && offsetof(st_PBookEntryRecord, sz_LastName) == 34 &&
               offsetof(st_PBookEntryRecord, sz_Home) == 64 && offsetof(st_PBookEntryRecord, sz_Office) == 94 &&
-              offsetof(st_PBookEntryRecord, sz_Mobile) == 124 && offsetof(st_PBookEntryRecord, sz_AccessRights) == 174 &&
-              sizeof(st_PBookEntryRecord) == 184);
+              offsetof(st_PBookEntryRecord, sz_Mobile) == 124 &&
+              offsetof(st_PBookEntryRecord, sz_AccessRights) == 174 && sizeof(st_PBookEntryRecord) == 184);
 
 // Sample phonebook entry of the self-test, also the record packed entries are decoded into.
 static_assert(offsetof(st_PBEntry, sz_LastName) == 19 && offsetof(st_PBEntry, sz_Home) == 38 &&

@@ -39,9 +39,8 @@ inline constexpr const char *kResetApps[] = {
 };
 
 inline constexpr const char *kDeleteUsers = "DELETE FROM tbl_user";
-inline constexpr const char *kInsertUser =
-    "INSERT INTO tbl_user VALUES(NULL,?1,?2,255,"
-    "'DECT/h1&DECT/h2&DECT/h3&DECT/h4&DECT/h5&DECT/h6&DECT/h7&DECT/h8&DECT/h9')";
+inline constexpr const char *kInsertUser = "INSERT INTO tbl_user VALUES(NULL,?1,?2,255,"
+                                           "'DECT/h1&DECT/h2&DECT/h3&DECT/h4&DECT/h5&DECT/h6&DECT/h7&DECT/h8&DECT/h9')";
 }  // namespace stmt
 
 inline constexpr diag::Module kModule{"dectlia/app_device"};

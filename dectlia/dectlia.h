@@ -272,18 +272,18 @@ enum {
     IFDB_FIELD_HOME = 19,
     IFDB_FIELD_OFFICE = 20,
     IFDB_FIELD_MOBILE = 21,
-    IFDB_FIELD_LAST_NAME = 23,      /* also the caller's name in the caller lists */
+    IFDB_FIELD_LAST_NAME = 23, /* also the caller's name in the caller lists */
     IFDB_FIELD_FIRST_NAME = 24,
-    IFDB_FIELD_CALL_STATE = 28,     /* VALIDITY then TYPE */
-    IFDB_FIELD_ZERO = 29,           /* the constant "0" of a call */
-    IFDB_FIELD_NAME = 32,           /* device and picture name */
-    IFDB_FIELD_IDENTIFIER = 33,     /* EXT, CALLCODE or a picture's identifier */
+    IFDB_FIELD_CALL_STATE = 28, /* VALIDITY then TYPE */
+    IFDB_FIELD_ZERO = 29,       /* the constant "0" of a call */
+    IFDB_FIELD_NAME = 32,       /* device and picture name */
+    IFDB_FIELD_IDENTIFIER = 33, /* EXT, CALLCODE or a picture's identifier */
     IFDB_FIELD_TYPE = 34,
-    IFDB_FIELD_ENTRY = 35,          /* empty; opens a phonebook entry */
-    IFDB_FIELD_OWN_ENTRY = 44,      /* "1" for the reading handset's own device */
+    IFDB_FIELD_ENTRY = 35,     /* empty; opens a phonebook entry */
+    IFDB_FIELD_OWN_ENTRY = 44, /* "1" for the reading handset's own device */
     IFDB_FIELD_NEW_LETTER = 45,
-    IFDB_FIELD_SHARE_ALL = 46,      /* handsets to share every entry with */
-    IFDB_FIELD_SHARE_ONE = 47,      /* handsets to share one entry with */
+    IFDB_FIELD_SHARE_ALL = 46, /* handsets to share every entry with */
+    IFDB_FIELD_SHARE_ONE = 47, /* handsets to share one entry with */
     IFDB_FIELD_DOOR_NAME = 56,
     IFDB_FIELD_DOOR_CODE = 57,
     IFDB_FIELD_DOOR_CAMERA = 58
@@ -413,7 +413,8 @@ DECTLIA_API void dectlia_parse_timedate(st_DectTimeDate *pst_TimeDate, const uin
  * past the terminating zero. A pair ends at a character that is not a digit (a pair that begins
  * with one gives 0).
  * Writes all five bytes of *pst_TimeDate; pairs beyond the terminating zero give 0. */
-DECTLIA_API void dectlia_parse_timedate_from_text(st_DectTimeDate *pst_TimeDate, const char *psz_Text, uint8_t u8_Spare);
+DECTLIA_API void dectlia_parse_timedate_from_text(st_DectTimeDate *pst_TimeDate, const char *psz_Text,
+                                                  uint8_t u8_Spare);
 
 /* Decodes the contents of an events-notification element when its event type (byte 0) is 3:
  * the sub type (low seven bits of byte 1 when its top bit is set, else byte 2 whole) and the

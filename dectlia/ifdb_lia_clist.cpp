@@ -352,9 +352,8 @@ sql::Result<std::optional<std::int64_t>> run_delete(const Deletion &deletion) {
         case Deletion::Nothing:
             return {std::nullopt, deletion.nothing_is_done ? sql::Outcome{} : sql::Outcome::refusal()};
         case Deletion::List:
-            return {std::nullopt,
-                    all ? core::command_exec(stmt::kDeleteEvery)
-                        : core::command_exec(stmt::kDeleteType, {type_text(deletion.type)})};
+            return {std::nullopt, all ? core::command_exec(stmt::kDeleteEvery)
+                                      : core::command_exec(stmt::kDeleteType, {type_text(deletion.type)})};
         case Deletion::Position: break;
     }
     std::int64_t id = 0;
@@ -575,9 +574,9 @@ sql::Result<int> entry_count(int list_id) {
     if (!of_type && list_id != CLIST_LIST_NEW_MISSED && list_id != CLIST_LIST_ALL) return {0, sql::Outcome::refusal()};
     // The lines name the statement and the count as the buffers of the host's own trace do.
     kModule.show("sz_SqlCom", shown::count(list_id).c_str());
-    sql::Result<int> count =
-        of_type ? core::query_int(stmt::kCountOfType, {type_text(list_id)})
-                : core::query_int(list_id == CLIST_LIST_ALL ? stmt::kCountAll : stmt::kCountNewMissed);
+    sql::Result<int> count = of_type
+                                 ? core::query_int(stmt::kCountOfType, {type_text(list_id)})
+                                 : core::query_int(list_id == CLIST_LIST_ALL ? stmt::kCountAll : stmt::kCountNewMissed);
     if (count.ok()) kModule.show("sz_Num", (shown::Line() << count.value).c_str());
     return count;
 }
@@ -689,8 +688,7 @@ DECTLIA_API int _ifdb_liaCallerlistReorganize(void) {
     return sql::one_or_zero(clist::reorganize());
 }
 
-DECTLIA_API int ifdb_liaAllCallslistReadByIndex(int, int n_First, int n_Last, uint8_t *pu8_Buffer, int,
-                                                int *pn_Count) {
+DECTLIA_API int ifdb_liaAllCallslistReadByIndex(int, int n_First, int n_Last, uint8_t *pu8_Buffer, int, int *pn_Count) {
     const CallLock lock;
     return clist::read(clist::stmt::kReadAll, n_First, n_Last, pu8_Buffer, pn_Count);
 }

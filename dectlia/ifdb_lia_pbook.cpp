@@ -368,8 +368,8 @@ void pack(Read &read, const ListAccessParam &param, int position, const EntryRow
     slot_update(read, param, row.id);
 
     char &last = read.last_letter[0];
-    const bool new_letter = last == '\0' || (param.u8_StartIndex == 1 && position == 1) ||
-                            ascii_upper(row.lname[0]) != ascii_upper(last);
+    const bool new_letter =
+        last == '\0' || (param.u8_StartIndex == 1 && position == 1) || ascii_upper(row.lname[0]) != ascii_upper(last);
     if (new_letter) last = row.lname[0];
     read.view.u8_NewLetter = new_letter ? 1 : 0;
 
@@ -686,8 +686,7 @@ DECTLIA_API int _ifdb_CallbackPBookEntryGet(void *pv_Arg, int n_Columns, char **
     auto *param = static_cast<ListAccessParam *>(pv_Arg);
     pbook::Call call;
     const LiaCashView *view = call.serve_current();
-    pbook::Read read{view != nullptr ? *view : LiaCashView{}, call.last_letter, call.row_counter,
-                     param->u16_DataLen};
+    pbook::Read read{view != nullptr ? *view : LiaCashView{}, call.last_letter, call.row_counter, param->u16_DataLen};
     const int verdict = pbook::walk_row(read, *param, n_Columns, ppsz_Values, ppsz_Names);
     param->u16_DataLen = read.length;
     call.keep(read);

@@ -43,8 +43,7 @@ inline constexpr diag::Module kModule{"dectlia/ifdb_lia_pbook"};
 namespace stmt {
 
 // ---- counts and lookups ----
-inline constexpr std::string_view kCountOfHandset =
-    "SELECT COUNT(ID) FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET;
+inline constexpr std::string_view kCountOfHandset = "SELECT COUNT(ID) FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET;
 inline constexpr std::string_view kCountAll = "SELECT COUNT(ID) AS total FROM tbl_pbook";
 inline constexpr std::string_view kIdsInOrder =
     "SELECT ID FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET " " DECTLIA_PBOOK_ORDER_BY;
@@ -67,7 +66,8 @@ inline constexpr std::string_view kFirstWithInitial =
 // from the first entry to the seventh after the first with the letter, finding, placing and
 // reading in one walk.
 inline constexpr auto kListInOrder =
-    tables::select<tables::pbook::kEntry, "FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET " " DECTLIA_PBOOK_ORDER_BY>();
+    tables::select<tables::pbook::kEntry,
+                   "FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET " " DECTLIA_PBOOK_ORDER_BY>();
 
 // ---- the add ----
 // The new entry takes the first of the ids 1..LIA_PBOOK_MAX_ENTRY_ID that no entry has and no
@@ -77,10 +77,10 @@ inline constexpr auto kListInOrder =
 inline constexpr char kInsert[] =
     "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " DECTLIA_PBOOK_NUMBER(
         LIA_PBOOK_MAX_ENTRY_ID) ") "
-    "INSERT INTO tbl_pbook (ID, LNAME, FNAME, HOME, OFFICE, MOBILE, ACCRIGHTS) "
-    "SELECT i, ?1, ?2, ?3, ?4, ?5, ?6 FROM k WHERE i NOT IN (SELECT ID FROM tbl_pbook) "
-    "AND instr(?7, ',' || i || ',') = 0 "
-    "ORDER BY i = (SELECT IFNULL(MAX(ID), 0) + 1 FROM tbl_pbook) DESC, i LIMIT 1";
+                                "INSERT INTO tbl_pbook (ID, LNAME, FNAME, HOME, OFFICE, MOBILE, ACCRIGHTS) "
+                                "SELECT i, ?1, ?2, ?3, ?4, ?5, ?6 FROM k WHERE i NOT IN (SELECT ID FROM tbl_pbook) "
+                                "AND instr(?7, ',' || i || ',') = 0 "
+                                "ORDER BY i = (SELECT IFNULL(MAX(ID), 0) + 1 FROM tbl_pbook) DESC, i LIMIT 1";
 // The common case of the same choice, tried first: the database's own next id, read from the
 // end of the table's b-tree, inserted as ?7 when it is at most LIA_PBOOK_MAX_ENTRY_ID and no
 // cash view shows it.
@@ -185,10 +185,10 @@ public:
     // the walk the read stands for leaves them.
     void publish() noexcept;
 
-    std::uint16_t row_counter;         // u16_RowCounter
-    std::array<char, 2> last_letter;   // sz_LastLetter
-    std::uint8_t reference_count;      // u8_AccRightLen
-    int read_handset = 0;              // the handset of a read that ran its statement, 0: none
+    std::uint16_t row_counter;        // u16_RowCounter
+    std::array<char, 2> last_letter;  // sz_LastLetter
+    std::uint8_t reference_count;     // u8_AccRightLen
+    int read_handset = 0;             // the handset of a read that ran its statement, 0: none
 
 private:
     LiaCashView *served_ = nullptr;  // where the view goes back to

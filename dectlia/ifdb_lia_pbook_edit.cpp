@@ -97,9 +97,9 @@ bool shown_in_a_view(int entry_id) {
 sql::Outcome run_insert(const char *text) {
     const auto *block = reinterpret_cast<const InsertBlock *>(text);
     const st_PBookEntryRecord &e = block->entry;
-    const sql::Param values[] = {field_text(e.sz_LastName),     field_text(e.sz_FirstName), field_text(e.sz_Home),
-                                 field_text(e.sz_Office),       field_text(e.sz_Mobile),
-                                 field_text(e.sz_AccessRights), std::string_view(block->held)};
+    const sql::Param values[] = {
+        field_text(e.sz_LastName), field_text(e.sz_FirstName),    field_text(e.sz_Home),        field_text(e.sz_Office),
+        field_text(e.sz_Mobile),   field_text(e.sz_AccessRights), std::string_view(block->held)};
     // The next id first; the block's own statement, which takes the lowest free id, only when
     // that one is too large or shown, or when the insert meets a constraint (another writer
     // took the id in between; any other constraint refuses the block's insert the same way,
@@ -171,11 +171,10 @@ int merge_rights(char *target, const char *source, int size) {
     const auto limit = static_cast<std::size_t>(size - 1);  // bytes that may take a digit
     int added = 0;
     for (const char *c = source; *c != '\0'; ++c) {
-        if (!is_handset_digit(*c) || std::memchr(target, *c, strnlen(target, static_cast<std::size_t>(size))))
-            continue;
+        if (!is_handset_digit(*c) || std::memchr(target, *c, strnlen(target, static_cast<std::size_t>(size)))) continue;
         std::size_t at = 0;
         while (at < limit && is_handset_digit(target[at])) ++at;
-        if (at == limit) continue;  // no room left
+        if (at == limit) continue;                      // no room left
         if (target[at] == '\0') target[at + 1] = '\0';  // appended: the text stays terminated
         target[at] = *c;
         added = 1;
@@ -193,7 +192,7 @@ bool count_and_place(Call &call, int handset, const st_PBookEntryRecord &entry, 
     int count = 0, before = 0;
     {
         sql::Query rows(stmt::kCountAndBefore, {std::int64_t{handset}, field_text(entry.sz_LastName),
-                                          field_text(entry.sz_FirstName), entry_id});
+                                                field_text(entry.sz_FirstName), entry_id});
         if (!rows.next()) return false;
         count = rows.int_value(0);
         before = rows.int_value(1);
@@ -271,8 +270,7 @@ void entry_add(Call &call, int handset, ListAccessParam *param) {
         param->u8_Result = 0;  // a handset outside 1..8 has no digit
     } else {
         st_PBookEntryRecord entry{};
-        for (RequestReader request(param->pu8_Data); request.id() != 0;)
-            request.take(add_target(entry, request.id()));
+        for (RequestReader request(param->pu8_Data); request.id() != 0;) request.take(add_target(entry, request.id()));
         diag::trace("Adding New Phone Book Entry [%s %s %s %s %s]\n", entry.sz_LastName, entry.sz_FirstName,
                     entry.sz_Home, entry.sz_Office, entry.sz_Mobile);
         std::snprintf(entry.sz_AccessRights, sizeof entry.sz_AccessRights, "%d", handset);

@@ -42,13 +42,15 @@ inline constexpr auto kReadScreen = tables::select<kListed, "from tbl_inhomedev 
 inline constexpr auto kReadDoorsWithLast =
     tables::select<kListed, "from tbl_inhomedev where (KINDOF=\"DOOR\" or KINDOF=\"LASTDOOR\") and "
                             "SCOPESCREEN=\"yes\" AND NOT EXT LIKE \"f3_%\"">();
-inline constexpr auto kReadDoors = tables::select<
-    kListed, "from tbl_inhomedev where KINDOF=\"DOOR\" and SCOPESCREEN=\"yes\" AND NOT EXT LIKE \"f3_%\"">();
+inline constexpr auto kReadDoors =
+    tables::select<kListed,
+                   "from tbl_inhomedev where KINDOF=\"DOOR\" and SCOPESCREEN=\"yes\" AND NOT EXT LIKE \"f3_%\"">();
 inline constexpr auto kReadCameras =
     tables::select<kListed, "from tbl_inhomedev where (KINDOF=\"DOOR\" or KINDOF=\"LASTDOOR\") and "
                             "SCOPESCREEN=\"yes\" and CAMERA=\"yes\" ">();
-inline constexpr auto kReadSwitchesAndLights = tables::select<
-    kListed, "from tbl_inhomedev where (KINDOF=\"SWITCH\" or KINDOF=\"LIGHT\") and SCOPESCREEN=\"yes\" ">();
+inline constexpr auto kReadSwitchesAndLights =
+    tables::select<kListed,
+                   "from tbl_inhomedev where (KINDOF=\"SWITCH\" or KINDOF=\"LIGHT\") and SCOPESCREEN=\"yes\" ">();
 inline constexpr auto kReadSwitches =
     tables::select<kListed, "from tbl_inhomedev where KINDOF=\"SWITCH\" and SCOPESCREEN=\"yes\" ">();
 
@@ -56,8 +58,9 @@ inline constexpr auto kReadSwitches =
 inline constexpr auto kAppDoorsWithLast =
     tables::select<kEntry, "from tbl_inhomedev where (KINDOF=\"DOOR\" or KINDOF=\"LASTDOOR\") and "
                            "APPSCREEN=\"yes\" AND NOT EXT LIKE \"f3_%\"">();
-inline constexpr auto kAppDoors = tables::select<
-    kEntry, "from tbl_inhomedev where KINDOF=\"DOOR\" and APPSCREEN=\"yes\" AND NOT EXT LIKE \"f3_%\"">();
+inline constexpr auto kAppDoors =
+    tables::select<kEntry,
+                   "from tbl_inhomedev where KINDOF=\"DOOR\" and APPSCREEN=\"yes\" AND NOT EXT LIKE \"f3_%\"">();
 inline constexpr auto kAppCameras =
     tables::select<kEntry, "from tbl_inhomedev where (KINDOF=\"DOOR\" or KINDOF=\"LASTDOOR\") and "
                            "APPSCREEN=\"yes\" and CAMERA=\"yes\" ">();
@@ -323,8 +326,7 @@ DECTLIA_API void ifdb_liaResetInhomeDevicelist(void) {
     sql::run_all(stmt::kReset, list_read::noop_visitor, nullptr);
 }
 
-DECTLIA_API int _ifdb_CallbackFuncInhomeDevGet(void *pv_Cursor, int n_Columns, char **ppsz_Values,
-                                               char **ppsz_Names) {
+DECTLIA_API int _ifdb_CallbackFuncInhomeDevGet(void *pv_Cursor, int n_Columns, char **ppsz_Values, char **ppsz_Names) {
     return door_short(pv_Cursor, n_Columns, ppsz_Values, ppsz_Names);
 }
 

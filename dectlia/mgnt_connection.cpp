@@ -109,8 +109,8 @@ int setup_management_connection(sqlite3 *db) noexcept {
     // The record's owner goes in first: when SQLite refuses it (and frees the record), nothing
     // of the connection has changed. A set-up before is replaced, and its record freed, here;
     // its handlers are replaced right after.
-    const int rc = sqlite3_create_function_v2(db, kTurnsFunction, 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, side,
-                                              takes_turns, nullptr, nullptr, release);
+    const int rc = sqlite3_create_function_v2(db, kTurnsFunction, 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, side, takes_turns,
+                                              nullptr, nullptr, release);
     if (rc != SQLITE_OK) return rc;
     sqlite3_busy_handler(db, on_busy, side);
     side->turn.open(db, Turn::Side::Management);

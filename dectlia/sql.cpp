@@ -396,12 +396,13 @@ int total_changes() noexcept {
     return db != nullptr ? sqlite3_total_changes(db) : 0;
 }
 
-bool define_function(const char *name, int n_args, void (*function)(sqlite3_context *, int, sqlite3_value **)) noexcept {
+bool define_function(const char *name, int n_args,
+                     void (*function)(sqlite3_context *, int, sqlite3_value **)) noexcept {
     Connection &connection = Connection::library();
     sqlite3 *db = connection.handle();
     if (db == nullptr || !connection.opened_by_library()) return false;
-    return sqlite3_create_function_v2(db, name, n_args, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
-                                      nullptr, function, nullptr, nullptr, nullptr) == SQLITE_OK;
+    return sqlite3_create_function_v2(db, name, n_args, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+                                      function, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 std::int64_t last_insert_rowid() noexcept {

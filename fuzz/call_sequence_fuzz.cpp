@@ -414,18 +414,17 @@ void check_always() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    g_path = fuzz::make_database(
-        "INSERT INTO tbl_pbook VALUES(1,'Meyer','Eva','0301234','','0171','12',NULL);"
-        "INSERT INTO tbl_pbook VALUES(2,'adler','Jan','','0401','','1',NULL);"
-        "INSERT INTO tbl_pbook VALUES(3,'Zander','','','','','2',NULL);"
-        "INSERT INTO tbl_pbook VALUES(4,'Bauer','Max','','','','123',NULL);"
-        "INSERT INTO tbl_pbook VALUES(5,'Meyer','Eva','','','','8',NULL);"
-        "INSERT INTO tbl_clist VALUES(1,'1700000100','0301234','HS1',0,1);"
-        "INSERT INTO tbl_clist VALUES(2,'1700000200','0401','HS2',1,2);"
-        "INSERT INTO tbl_clist VALUES(3,'1700000300','f5','dontcare',0,4);"
-        "INSERT INTO tbl_dectdev VALUES(1,'1','0011223344',1,'Mobilteil 1',1,1);"
-        "INSERT INTO tbl_dectdev VALUES(2,'2','00AABBCCDD',2,'Küche',0,1);"
-        "INSERT INTO tbl_inhomedev VALUES(1,'f5','DOOR','Hoftor','11','yes','yes','no');");
+    g_path = fuzz::make_database("INSERT INTO tbl_pbook VALUES(1,'Meyer','Eva','0301234','','0171','12',NULL);"
+                                 "INSERT INTO tbl_pbook VALUES(2,'adler','Jan','','0401','','1',NULL);"
+                                 "INSERT INTO tbl_pbook VALUES(3,'Zander','','','','','2',NULL);"
+                                 "INSERT INTO tbl_pbook VALUES(4,'Bauer','Max','','','','123',NULL);"
+                                 "INSERT INTO tbl_pbook VALUES(5,'Meyer','Eva','','','','8',NULL);"
+                                 "INSERT INTO tbl_clist VALUES(1,'1700000100','0301234','HS1',0,1);"
+                                 "INSERT INTO tbl_clist VALUES(2,'1700000200','0401','HS2',1,2);"
+                                 "INSERT INTO tbl_clist VALUES(3,'1700000300','f5','dontcare',0,4);"
+                                 "INSERT INTO tbl_dectdev VALUES(1,'1','0011223344',1,'Mobilteil 1',1,1);"
+                                 "INSERT INTO tbl_dectdev VALUES(2,'2','00AABBCCDD',2,'Küche',0,1);"
+                                 "INSERT INTO tbl_inhomedev VALUES(1,'f5','DOOR','Hoftor','11','yes','yes','no');");
     std::ifstream in(g_path, std::ios::binary);
     g_template.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     FUZZ_CHECK(!g_template.empty());

@@ -17,7 +17,6 @@
 
 namespace {
 
-
 int query_int(const char *sql) {
     sqlite3_stmt *stmt = nullptr;
     int value = -1;
@@ -38,12 +37,12 @@ int g_tables = 0;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    const std::string path = fuzz::make_database(
-        "INSERT INTO tbl_pbook VALUES(NULL,'Meyer','Eva','0301234','','0171','12',NULL);"
-        "INSERT INTO tbl_pbook VALUES(NULL,'adler','Jan','','0401','','1',NULL);"
-        "INSERT INTO tbl_pbook VALUES(NULL,'Zander','','','','','2',NULL);"
-        "INSERT INTO tbl_pbook VALUES(NULL,'Bauer','Max','','','','123',NULL);"
-        "INSERT INTO tbl_pbook VALUES(NULL,'Kurz','Ida','','','','8',NULL);");
+    const std::string path =
+        fuzz::make_database("INSERT INTO tbl_pbook VALUES(NULL,'Meyer','Eva','0301234','','0171','12',NULL);"
+                            "INSERT INTO tbl_pbook VALUES(NULL,'adler','Jan','','0401','','1',NULL);"
+                            "INSERT INTO tbl_pbook VALUES(NULL,'Zander','','','','','2',NULL);"
+                            "INSERT INTO tbl_pbook VALUES(NULL,'Bauer','Max','','','','123',NULL);"
+                            "INSERT INTO tbl_pbook VALUES(NULL,'Kurz','Ida','','','','8',NULL);");
     FUZZ_CHECK(ifdb_liaInitialize(path.c_str()) == 0);
     g_rows = query_int("SELECT count(*) FROM tbl_pbook");
     g_tables = query_int("SELECT count(*) FROM sqlite_master");

@@ -37,11 +37,10 @@ protected:
 TEST_F(AppDevice, ResetWritesFourDefaultSlots) {
     exec("INSERT INTO tbl_appdev VALUES(NULL,'pw','n','k','old',1,'sip:old',NULL)");
     ifdb_liaResetAppUserlist();
-    EXPECT_EQ(rows("SELECT * FROM tbl_appdev"),
-              (Rows{{"1", "NULL", "NULL", "NULL", "app_1", "0", "NULL", "NULL"},
-                                                     {"2", "NULL", "NULL", "NULL", "app_2", "0", "NULL", "NULL"},
-                                                     {"3", "NULL", "NULL", "NULL", "app_3", "0", "NULL", "NULL"},
-                                                     {"4", "NULL", "NULL", "NULL", "app_4", "0", "NULL", "NULL"}}));
+    EXPECT_EQ(rows("SELECT * FROM tbl_appdev"), (Rows{{"1", "NULL", "NULL", "NULL", "app_1", "0", "NULL", "NULL"},
+                                                      {"2", "NULL", "NULL", "NULL", "app_2", "0", "NULL", "NULL"},
+                                                      {"3", "NULL", "NULL", "NULL", "app_3", "0", "NULL", "NULL"},
+                                                      {"4", "NULL", "NULL", "NULL", "app_4", "0", "NULL", "NULL"}}));
     for (int id = 1; id <= 4; ++id) {
         Buffer name;
         EXPECT_EQ(ifdb_liaAppdevNameGet(id, name.data), 5);
@@ -143,11 +142,8 @@ TEST_F(AppDevice, LoginNameBySipLink) {
         std::string name;
     };
     const Case cases[] = {
-        {"sip:2@hub", 0, "app_2"},
-        {"sip:3@hub", 0, long_name.substr(0, 23)},
-        {"sip:9@hub", 1, ""},
-        {"sip:4@hub", 1, ""},
-        {"x' OR SIP_LINK LIKE '%", 1, ""},
+        {"sip:2@hub", 0, "app_2"}, {"sip:3@hub", 0, long_name.substr(0, 23)}, {"sip:9@hub", 1, ""},
+        {"sip:4@hub", 1, ""},      {"x' OR SIP_LINK LIKE '%", 1, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sip);
@@ -187,8 +183,7 @@ TEST_F(UserReset, BothAccountsTakeTheirSettings) {
     setenv("DECTLIA_USER_PASSWORD", "us3r-pass", 1);
     EXPECT_EQ(reset(), "");
     EXPECT_EQ(rows("SELECT LOGIN, PASSWORD, ACCESSLEVEL, ACCESS FROM tbl_user ORDER BY ID"),
-              (Rows{{"admin", "Adm1n'pass", "255", kAccess},
-                                                     {"user", "us3r-pass", "255", kAccess}}));
+              (Rows{{"admin", "Adm1n'pass", "255", kAccess}, {"user", "us3r-pass", "255", kAccess}}));
 }
 
 TEST_F(UserReset, AMissingOrEmptySettingLeavesItsAccountOut) {

@@ -26,12 +26,11 @@ class BusyWriter : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
-        exec(
-            "INSERT INTO tbl_dectdev VALUES(1,'11','0011223344',1,'Mobilteil 1',1,1);"
-            "INSERT INTO tbl_dectdev VALUES(2,'12','00AABBCCDD',2,'Flur',1,1);"
-            "INSERT INTO tbl_inhomedev VALUES(NULL,'f5','DOOR','Hoftor','d5','yes','yes','yes');"
-            "INSERT INTO tbl_pbook VALUES(NULL,'Meyer','Eva','0301234','','','12',NULL);"
-            "INSERT INTO tbl_pbook VALUES(NULL,'Adler','Jan','0401234','','','1',NULL);");
+        exec("INSERT INTO tbl_dectdev VALUES(1,'11','0011223344',1,'Mobilteil 1',1,1);"
+             "INSERT INTO tbl_dectdev VALUES(2,'12','00AABBCCDD',2,'Flur',1,1);"
+             "INSERT INTO tbl_inhomedev VALUES(NULL,'f5','DOOR','Hoftor','d5','yes','yes','yes');"
+             "INSERT INTO tbl_pbook VALUES(NULL,'Meyer','Eva','0301234','','','12',NULL);"
+             "INSERT INTO tbl_pbook VALUES(NULL,'Adler','Jan','0401234','','','1',NULL);");
     }
 
     // Runs `call` while a second process holds an exclusive write transaction on the file,
@@ -94,9 +93,8 @@ TEST_F(BusyWriter, ReadsAndEditsWaitForTheOtherWriterAndSucceed) {
         {"DECT device edit", [] { return ifdb_liaUpdateDectDevEntry(2, 32, "Diele") == 0; }},
         {"phonebook add",
          [] {
-             uint8_t data[] =
-                 "\x17Weber\0\x18"
-                 "Eva\0";  // the literal's zero closes the record
+             uint8_t data[] = "\x17Weber\0\x18"
+                              "Eva\0";  // the literal's zero closes the record
              ListAccessParam param{};
              param.pu8_Data = data;
              ifdb_liaPBookEntryAdd(3, &param);
@@ -128,28 +126,30 @@ TEST_F(BusyWriter, ReadsAndEditsWaitForTheOtherWriterAndSucceed) {
 // when it failed).
 class BackToBack {
 public:
-    explicit BackToBack(const std::string &path) : side_([path](ForkedSide::Child &child) {
-        // It stops when the parent lets it go, and when the parent ends.
-        sqlite3 *db = nullptr;
-        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK || ifdb_liaMgntConnectionSetup(db) != SQLITE_OK) return 2;
-        if (!child.ready()) return 3;
-        long commits = 0;
-        for (long serial = 0; !child.released();) {
-            if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) continue;
-            for (int i = 0; i < 3; ++i) {
-                const std::string edit = "UPDATE tbl_dectdev SET NAME = 'M" + std::to_string(++serial) +
-                                         "' WHERE ID = " + std::to_string(1 + i % 2);
-                sqlite3_exec(db, edit.c_str(), nullptr, nullptr, nullptr);
-                usleep(2000);
-            }
-            if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
-                ++commits;
-            else
-                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-        sqlite3_close(db);
-        return child.report(commits) ? 0 : 4;
-    }) {
+    explicit BackToBack(const std::string &path)
+        : side_([path](ForkedSide::Child &child) {
+              // It stops when the parent lets it go, and when the parent ends.
+              sqlite3 *db = nullptr;
+              if (sqlite3_open(path.c_str(), &db) != SQLITE_OK || ifdb_liaMgntConnectionSetup(db) != SQLITE_OK)
+                  return 2;
+              if (!child.ready()) return 3;
+              long commits = 0;
+              for (long serial = 0; !child.released();) {
+                  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) continue;
+                  for (int i = 0; i < 3; ++i) {
+                      const std::string edit = "UPDATE tbl_dectdev SET NAME = 'M" + std::to_string(++serial) +
+                                               "' WHERE ID = " + std::to_string(1 + i % 2);
+                      sqlite3_exec(db, edit.c_str(), nullptr, nullptr, nullptr);
+                      usleep(2000);
+                  }
+                  if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+                      ++commits;
+                  else
+                      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+              }
+              sqlite3_close(db);
+              return child.report(commits) ? 0 : 4;
+          }) {
         EXPECT_TRUE(side_.started()) << "the management side could not start";
     }
     long stop() { return side_.finish() == 0 ? side_.result() : -1; }

@@ -15,9 +15,8 @@ TEST_F(ClistTest, CountsByListId) {
         int id;
         int count;
         bool logged;
-    } cases[] = {{1, 3, true},  {2, 1, true},  {3, 1, true},  {4, 1, true},   {5, 0, false},
-                 {6, 4, true},  {7, 8, true},  {0, 0, false}, {8, 0, false},  {-1, 0, false},
-                 {255, 0, false}};
+    } cases[] = {{1, 3, true}, {2, 1, true},  {3, 1, true},  {4, 1, true},   {5, 0, false},  {6, 4, true},
+                 {7, 8, true}, {0, 0, false}, {8, 0, false}, {-1, 0, false}, {255, 0, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.id);
         Capture cap;

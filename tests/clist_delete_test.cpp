@@ -47,13 +47,15 @@ TEST_F(ClistDeleteTest, DeleteOneEntryByListAndPosition) {
         const char *remaining;
         const char *command;
     } cases[] = {
-        {2, 1, 1, "abdef", "delete from tbl_clist  where ID in (select ID from tbl_clist WHERE type=\"2\" ORDER BY "
-                           "TDATE DESC limit 1 offset 0);"},
+        {2, 1, 1, "abdef",
+         "delete from tbl_clist  where ID in (select ID from tbl_clist WHERE type=\"2\" ORDER BY "
+         "TDATE DESC limit 1 offset 0);"},
         {2, 3, 1, "acdef", nullptr},  // the oldest outgoing call
         {1, 2, 1, "bcdef", nullptr},
         {4, 1, 1, "abcde", nullptr},
-        {255, 3, 1, "abcdf", "DELETE FROM tbl_clist WHERE ID in ( SELECT ID FROM tbl_clist ORDER BY TDATE DESC limit 1 "
-                             "offset 2)"},
+        {255, 3, 1, "abcdf",
+         "DELETE FROM tbl_clist WHERE ID in ( SELECT ID FROM tbl_clist ORDER BY TDATE DESC limit 1 "
+         "offset 2)"},
         {255, 6, 1, "abcde", nullptr},
         {2, 4, 1, "abcdef", nullptr},  // past the end of the list
         {3, 1, 1, "abcdef", nullptr},  // an empty list
@@ -124,8 +126,9 @@ TEST_F(ClistDeleteTest, RenumberingKeepsEveryColumnOfEveryRow) {
 TEST_F(ClistDeleteTest, LeftoverWorkTablesNeverReplaceRealRows) {
     const char *stale_copy = "CREATE TABLE tmp_tbl_clist AS SELECT '1' AS TDATE, 'stale' AS CALLERID, '' AS DEVICE, "
                              "0 AS VALIDITY, 1 AS TYPE";
-    const char *stale_work = "CREATE TABLE tbl_test (ID integer primary key, TDATE text, CALLERID text, DEVICE "
-                             "text,VALIDITY integer, TYPE integer); INSERT INTO tbl_test VALUES(9, '2', 'old', '', 0, 1)";
+    const char *stale_work =
+        "CREATE TABLE tbl_test (ID integer primary key, TDATE text, CALLERID text, DEVICE "
+        "text,VALIDITY integer, TYPE integer); INSERT INTO tbl_test VALUES(9, '2', 'old', '', 0, 1)";
     const char *odd_work = "CREATE TABLE tbl_test (X); INSERT INTO tbl_test VALUES('junk')";
     const struct {
         const char *what;
@@ -172,7 +175,9 @@ TEST_F(ClistDeleteTest, AnInterruptedRenumberingIsCompletedFromItsWorkTables) {
     };
     for (const auto &c : cases) {
         for (const int by : {0, 1, 2}) {
-            SCOPED_TRACE(std::string(c.what) + (by == 1 ? ", delete" : by == 2 ? ", delete all" : ", renumbering alone"));
+            SCOPED_TRACE(std::string(c.what) + (by == 1   ? ", delete"
+                                                : by == 2 ? ", delete all"
+                                                          : ", renumbering alone"));
             exec("DROP TABLE IF EXISTS tmp_tbl_clist; DROP TABLE IF EXISTS tbl_test; DROP TABLE IF EXISTS tbl_clist;"
                  "CREATE TABLE tbl_clist (ID integer primary key, TDATE text, CALLERID text, DEVICE text, VALIDITY "
                  "integer, TYPE integer)");
@@ -261,17 +266,20 @@ TEST_F(ClistDeleteTest, EveryKindOfDeleteKeepsTheManagementSidesTableWhole) {
         for (const IdShape &shape : kIdShapes) {
             for (const auto &d : deletes) {
                 SCOPED_TRACE(std::string(shape.what) + conflict + ": " + d.what);
-                exec("DROP TABLE IF EXISTS tbl_clist; DROP TABLE IF EXISTS clist_moves;"
-                     "CREATE TABLE tbl_clist (ID integer primary key" + std::string(conflict) +
-                     ", NOTE text, TYPE integer, TDATE text, CALLERID text, DEVICE text, VALIDITY integer, KEPT integer "
-                     "DEFAULT 7);"
-                     "CREATE INDEX idx_clist_date ON tbl_clist (TDATE);"
-                     "CREATE TABLE clist_moves (move text);"
-                     "CREATE TRIGGER clist_moved AFTER UPDATE OF ID ON tbl_clist BEGIN "
-                     "INSERT INTO clist_moves VALUES (old.ID || '>' || new.ID); END;"
-                     "INSERT INTO tbl_clist(ID, TDATE, CALLERID, DEVICE, VALIDITY, TYPE) VALUES(1, '400', 'a', '', 0, 1), "
-                     "(2, '300', 'b', '', 0, 2), (3, '600', 'c', '', 0, 2), (5, '700', 'd', '', 0, 1), "
-                     "(6, '500', 'e', '', 1, 2), (7, '200', 'f', '', 0, 4);");
+                exec(
+                    "DROP TABLE IF EXISTS tbl_clist; DROP TABLE IF EXISTS clist_moves;"
+                    "CREATE TABLE tbl_clist (ID integer primary key" +
+                    std::string(conflict) +
+                    ", NOTE text, TYPE integer, TDATE text, CALLERID text, DEVICE text, VALIDITY integer, KEPT integer "
+                    "DEFAULT 7);"
+                    "CREATE INDEX idx_clist_date ON tbl_clist (TDATE);"
+                    "CREATE TABLE clist_moves (move text);"
+                    "CREATE TRIGGER clist_moved AFTER UPDATE OF ID ON tbl_clist BEGIN "
+                    "INSERT INTO clist_moves VALUES (old.ID || '>' || new.ID); END;"
+                    "INSERT INTO tbl_clist(ID, TDATE, CALLERID, DEVICE, VALIDITY, TYPE) VALUES(1, '400', 'a', '', 0, "
+                    "1), "
+                    "(2, '300', 'b', '', 0, 2), (3, '600', 'c', '', 0, 2), (5, '700', 'd', '', 0, 1), "
+                    "(6, '500', 'e', '', 1, 2), (7, '200', 'f', '', 0, 4);");
                 exec(shape.arrange);
                 exec("UPDATE tbl_clist SET NOTE = 'note ' || CALLERID, KEPT = 10 * ID; DELETE FROM clist_moves");
                 const std::string schema = value("SELECT group_concat(sql, ';') FROM sqlite_master");
@@ -308,7 +316,8 @@ TEST_F(ClistDeleteTest, EveryKindOfDeleteKeepsTheManagementSidesTableWhole) {
 // disk without room for one more page, where a copy of the list would not fit.
 TEST_F(ClistDeleteTest, ARenumberingNeedsNoRoomOnAFullDisk) {
     exec("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 2000) "
-         "INSERT INTO tbl_clist(TDATE,CALLERID,DEVICE,VALIDITY,TYPE) SELECT 1000 + i, printf('%0200d', i), '', 0, 3 FROM k");
+         "INSERT INTO tbl_clist(TDATE,CALLERID,DEVICE,VALIDITY,TYPE) SELECT 1000 + i, printf('%0200d', i), '', 0, 3 "
+         "FROM k");
     Rows expected;
     for (const auto &row : clist_rows())
         if (row[1] != "700") expected.push_back({std::to_string(expected.size() + 1), row[1], row[2]});
@@ -389,8 +398,8 @@ TEST_F(ClistDeleteTest, ADeleteIsKeptWithItsRenumberingOrNotAtAll) {
         const char *error;
         bool delete_only;
     } cases[] = {
-        {"no BEGIN", [&] { sqlite3_set_authorizer(pdb_mgnt, refuse_transactions, nullptr); },
-         "Error: not authorized\n", false},
+        {"no BEGIN", [&] { sqlite3_set_authorizer(pdb_mgnt, refuse_transactions, nullptr); }, "Error: not authorized\n",
+         false},
         {"no COMMIT", [&] { sqlite3_commit_hook(pdb_mgnt, veto_commit, nullptr); }, "Error: constraint failed\n",
          false},
         {"delete interrupted",

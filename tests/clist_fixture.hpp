@@ -68,7 +68,7 @@ protected:
     FixedZone zone_;  // Central European Time with its summer time
 };
 
-inline const Rows kDeclared = {{"ID", "INTEGER"}, {"TDATE", "TEXT"},      {"CALLERID", "TEXT"},
-                        {"DEVICE", "TEXT"}, {"VALIDITY", "INTEGER"}, {"TYPE", "INTEGER"}};
+inline const Rows kDeclared = {{"ID", "INTEGER"},  {"TDATE", "TEXT"},       {"CALLERID", "TEXT"},
+                               {"DEVICE", "TEXT"}, {"VALIDITY", "INTEGER"}, {"TYPE", "INTEGER"}};
 
 }  // namespace dectlia::test

@@ -68,7 +68,8 @@ TEST_F(ClistTest, AReadMarksItsCallsInOneCommitAndNoneWhenAllWereRead) {
         for (int i = 0; i < 6; ++i) call(kMarch5 - 60 * i, 'n' + std::to_string(i), 1, c.before[i] - '0');
         std::string expected;
         for (int i = c.first - 1; i < c.last && i < 6; ++i) {
-            const std::string date = "05031514" + std::string(1, '0') + std::to_string(7 - i) + "00";  // 14:07, 14:06, ...
+            const std::string date =
+                "05031514" + std::string(1, '0') + std::to_string(7 - i) + "00";  // 14:07, 14:06, ...
             expected += record(date, std::string(1, c.before[i]) + "1", "", 18, 'n' + std::to_string(i));
         }
         const int new_before = counted(CLIST_LIST_NEW_MISSED);
@@ -82,7 +83,8 @@ TEST_F(ClistTest, AReadMarksItsCallsInOneCommitAndNoneWhenAllWereRead) {
         std::string after;
         for (const auto &row : rows("SELECT VALIDITY FROM tbl_clist ORDER BY TDATE DESC")) after += row[0];
         EXPECT_EQ(after, c.after);
-        const int marked = static_cast<int>(std::count(c.before, c.before + 6, '0') - std::count(c.after, c.after + 6, '0'));
+        const int marked =
+            static_cast<int>(std::count(c.before, c.before + 6, '0') - std::count(c.after, c.after + 6, '0'));
         EXPECT_EQ(counted(CLIST_LIST_NEW_MISSED), new_before - marked);
     }
 }
@@ -181,7 +183,8 @@ TEST_F(ClistTest, AMarkingAfterAnotherWritersRenumberingMarksNoOtherCall) {
     EXPECT_TRUE(other.finish()) << "the other writer failed";
     EXPECT_EQ(out, record("050315140800", "01", "", 18, "n2"));
     EXPECT_EQ(count, 3);
-    EXPECT_EQ(rows("SELECT ID, CALLERID, VALIDITY FROM tbl_clist ORDER BY ID"), (Rows{{"1", "n1", "0"}, {"2", "n3", "0"}}));
+    EXPECT_EQ(rows("SELECT ID, CALLERID, VALIDITY FROM tbl_clist ORDER BY ID"),
+              (Rows{{"1", "n1", "0"}, {"2", "n3", "0"}}));
 }
 
 }  // namespace

@@ -44,9 +44,9 @@ TEST_F(ClistTest, DatesAreLocalTime) {
         long long seconds;  // the time the text stands for
         const char *text;
     } cases[] = {
-        {"1425560853", kMarch5, "050315140700"},  // 14:07:33 CET
-        {"1435744800", kJuly1, "010715120000"},   // 12:00 CEST
-        {"946681199", 946681199, "311299235900"}, // the last minute of 1999
+        {"1425560853", kMarch5, "050315140700"},   // 14:07:33 CET
+        {"1435744800", kJuly1, "010715120000"},    // 12:00 CEST
+        {"946681199", 946681199, "311299235900"},  // the last minute of 1999
         {"2147483647", 2147483647, "190138041400"},
         // Texts of the management side: negative ones and those without digits read as before
         // (down to the lowest int), later times with their own date.
@@ -125,8 +125,8 @@ TEST_F(ClistTest, EachReadTakesItsOwnType) {
         ReadFn fn;
         const char *numbers;
     } cases[] = {
-        {ifdb_liaAllCallslistReadByIndex, "t5t4t3t2t1"},   {ifdb_liaMissedCallslistReadByIndex, "t1"},
-        {ifdb_liaOutgoingCallslistReadByIndex, "t2"},      {ifdb_liaAcceptedCallslistReadByIndex, "t3"},
+        {ifdb_liaAllCallslistReadByIndex, "t5t4t3t2t1"}, {ifdb_liaMissedCallslistReadByIndex, "t1"},
+        {ifdb_liaOutgoingCallslistReadByIndex, "t2"},    {ifdb_liaAcceptedCallslistReadByIndex, "t3"},
         {ifdb_liaMissedDoorCallslistReadByIndex, "t4"},
     };
     for (const auto &c : cases) {
@@ -182,10 +182,12 @@ TEST_F(ClistTest, DoorCallsAreNamedByDeviceOrByTheDoorList) {
         std::string device;
         std::string name;
     } cases[] = {
-        {"f34", "Haust\xC3\xBCr", "Haust\xFCr"},                // stored UTF-8, sent in Latin-9
+        {"f34", "Haust\xC3\xBCr", "Haust\xFCr"},  // stored UTF-8, sent in Latin-9
         {"f34", "Gate", "Gate"},
-        {"f34", "dontcare", "Eingangst\xFCr (a)"},              // the door with that extension
-        {"\x1E" "99", "dontcare", "Eingangst\xFCr (v)"},        // the fallback for 0x1E
+        {"f34", "dontcare", "Eingangst\xFCr (a)"},  // the door with that extension
+        {"\x1E"
+         "99",
+         "dontcare", "Eingangst\xFCr (v)"},  // the fallback for 0x1E
         {"f99", "dontcare", ""},
         {"f34", std::string(40, 'D'), std::string(18, 'D') + "\x85"},
         {"f34", std::string("\xC3\xA4").append(30, 'x'), std::string("\xE4").append(17, 'x') + "\x85"},
@@ -211,9 +213,9 @@ TEST_F(ClistTest, ARecordNeverPassesTheStatedSize) {
     exec("INSERT INTO tbl_clist VALUES(2, '-2147483649', '" + std::string(500, '9') + "', '" + std::string(500, 'x') +
          "', 99999999999, 4)");
     person(std::string(500, 'N'), std::string(500, '9'), "", "");
-    const WindowRead r = read_window(
-        [](uint8_t *buf, int *count) { return ifdb_liaAllCallslistReadByIndex(1, 1, 2, buf, 0, count); },
-        2 * IFDB_CLIST_RECORD_MAX);
+    const WindowRead r =
+        read_window([](uint8_t *buf, int *count) { return ifdb_liaAllCallslistReadByIndex(1, 1, 2, buf, 0, count); },
+                    2 * IFDB_CLIST_RECORD_MAX);
     EXPECT_EQ(r.count, 2);
     EXPECT_LE(r.result, 2 * IFDB_CLIST_RECORD_MAX);
     const std::string &out = r.bytes;

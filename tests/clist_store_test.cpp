@@ -52,7 +52,8 @@ TEST_F(ClistTest, StoreBindsTheCallerTextsAndKeepsTheValuesAsGiven) {
     EXPECT_EQ(rows("SELECT ID, TDATE, typeof(TDATE), CALLERID, DEVICE, VALIDITY, TYPE FROM tbl_clist"),
               (Rows{{"1", "4294967295", "text", hostile, std::string(44, 'D'), "0", "4"}}));
     EXPECT_EQ(value("SELECT COUNT(*) FROM sqlite_master WHERE name='tbl_pbook'"), "1");
-    EXPECT_NE(cap.err().find("VALUES('4294967295','" + hostile + "','" + std::string(44, 'D') + "',0,4)"), std::string::npos)
+    EXPECT_NE(cap.err().find("VALUES('4294967295','" + hostile + "','" + std::string(44, 'D') + "',0,4)"),
+              std::string::npos)
         << cap.err();
     EXPECT_EQ(ifdb_liaAddCallerListEntry(nullptr), 0);
 }

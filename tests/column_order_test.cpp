@@ -74,8 +74,7 @@ const Table kDectdev{"tbl_dectdev",
 const Column kExtra{"MGNT_NOTE", "TEXT DEFAULT '42'"};
 
 enum class Shape { Reversed, Shuffled, ExtraFirst, ExtraMiddle, ExtraLast };
-constexpr Shape kShapes[] = {Shape::Reversed, Shape::Shuffled, Shape::ExtraFirst, Shape::ExtraMiddle,
-                             Shape::ExtraLast};
+constexpr Shape kShapes[] = {Shape::Reversed, Shape::Shuffled, Shape::ExtraFirst, Shape::ExtraMiddle, Shape::ExtraLast};
 
 const char *shape_name(Shape s) {
     switch (s) {
@@ -334,9 +333,9 @@ Reads pbook_reads() {
                            param.u8_EndIndex = 3;
                            param.pu8_Data = b;
                            pbook::restore(with_rows_from_zero());
-                           s.result = _ifdb_liaSQLCommandExec(
-                               "SELECT * FROM tbl_pbook WHERE ACCRIGHTS LIKE '%1%' ORDER BY ID",
-                               _ifdb_CallbackPBookEntryGet, &param);
+                           s.result =
+                               _ifdb_liaSQLCommandExec("SELECT * FROM tbl_pbook WHERE ACCRIGHTS LIKE '%1%' ORDER BY ID",
+                                                       _ifdb_CallbackPBookEntryGet, &param);
                            _ifdb_SqlCallbackRetValueReset();
                            s.count = pbook::state().u16_RowCounter;
                            return std::size_t{param.u16_DataLen};
@@ -386,8 +385,7 @@ Reads inhome_reads() {
     const std::pair<const char *, List> lists[] = {
         {"in-home", [](uint8_t *b, int *c) { return ifdb_liaInhomelistReadByIndex(1, 1, 10, b, 0, c); }},
         {"doors", [](uint8_t *b, int *c) { return ifdb_liaInhomeDoorlistReadByIndex(1, 1, 10, b, 0, c, 0); }},
-        {"doors and last",
-         [](uint8_t *b, int *c) { return ifdb_liaInhomeDoorlistReadByIndex(1, 1, 10, b, 0, c, 1); }},
+        {"doors and last", [](uint8_t *b, int *c) { return ifdb_liaInhomeDoorlistReadByIndex(1, 1, 10, b, 0, c, 1); }},
         {"cameras", [](uint8_t *b, int *c) { return ifdb_liaInhomeCameralistReadByIndex(1, 1, 10, b, 0, c); }},
         {"switches and lights",
          [](uint8_t *b, int *c) { return ifdb_liaInhomeSwitchlistReadByIndex(1, 2, 3, b, 0, c, 1); }},
@@ -460,8 +458,8 @@ TEST_F(ColumnOrderTest, EveryListReadsThePlainRecordsWhateverTheColumnOrder) {
 TEST_F(ColumnOrderTest, ThePlainTranscriptsHoldTheRecordsTheRowsDescribe) {
     const Reads calls = run(kTables[0]);
     ASSERT_EQ(calls[1].first, "outgoing");
-    EXPECT_EQ(calls[1].second.bytes.substr(14), field(28, "12") + field(29, "0") + field(23, "Meyer") +
-                                                    field(20, "0302222") + '\0');
+    EXPECT_EQ(calls[1].second.bytes.substr(14),
+              field(28, "12") + field(29, "0") + field(23, "Meyer") + field(20, "0302222") + '\0');
     ASSERT_EQ(calls[3].first, "door");
     EXPECT_NE(calls[3].second.bytes.find(field(23, "Hoft\xFCr") + field(18, "f99")), std::string::npos);
     EXPECT_NE(calls[3].second.bytes.find(field(23, "Eingangst\xFCr (v)") + field(18, "f33")), std::string::npos);
@@ -470,10 +468,10 @@ TEST_F(ColumnOrderTest, ThePlainTranscriptsHoldTheRecordsTheRowsDescribe) {
     const Reads entries = run(kTables[1]);
     ASSERT_EQ(entries[1].first, "window 1..7");
     EXPECT_EQ(entries[1].second.count, 5);
-    EXPECT_EQ(entries[1].second.bytes.find(field(35, "") + field(23, "Adam") + field(24, "Anna") +
-                                           field(19, "0301111") + field(20, "") + field(21, "") + field(45, "1") +
-                                           '\0'),
-              0u);
+    EXPECT_EQ(
+        entries[1].second.bytes.find(field(35, "") + field(23, "Adam") + field(24, "Anna") + field(19, "0301111") +
+                                     field(20, "") + field(21, "") + field(45, "1") + '\0'),
+        0u);
     EXPECT_NE(entries[1].second.bytes.find(field(23, "Berg-Schwarzenber\x85") + field(24, "Bertha") +
                                            field(19, "030123456789012345")),
               std::string::npos);
@@ -533,27 +531,32 @@ TEST_F(ColumnOrderTest, AMissingColumnFailsTheReadsThatNeedItAndNoOther) {
     std::string no_entity(1, '\xFF');
     no_entity.append(sizeof(st_DectDevEntity) - 1, '\xEE');
     const Case cases[] = {
-        {&kTables[0], "DEVICE",
+        {&kTables[0],
+         "DEVICE",
          {{"door", executor("DEVICE")}, {"all", executor("DEVICE")}, {"all again", executor("DEVICE")}}},
-        {&kTables[0], "VALIDITY",
+        {&kTables[0],
+         "VALIDITY",
          {{"missed", executor("VALIDITY")},
           {"outgoing", executor("VALIDITY")},
           {"accepted", executor("VALIDITY")},
           {"door", executor("VALIDITY")},
           {"all", executor("VALIDITY")},
           {"all again", executor("VALIDITY")}}},
-        {&kTables[1], "MOBILE",
+        {&kTables[1],
+         "MOBILE",
          {{"window 1..7", Seen{0, 0, "", "Error: no such column: MOBILE\n", ""}},
           {"window 3..4", Seen{0, 0, "", "Error: no such column: MOBILE\n", ""}},
           {"letter m", Seen{0, 0, "", "Error: no such column: MOBILE\n", ""}},
           {"host entry walk", Seen{0, 0, "", "Error: query aborted\n", ""}}}},
-        {&kTables[2], "NAME",
+        {&kTables[2],
+         "NAME",
          {{"internal names", direct},
           {"internal names with phones", direct},
           {"window 2..2", direct},
           {"search 1", direct},
           {"entity 2", Seen{0, 0, no_entity, "", ""}}}},
-        {&kTables[3], "CALLCODE",
+        {&kTables[3],
+         "CALLCODE",
          {{"in-home", direct},
           {"doors", direct},
           {"doors and last", direct},
@@ -564,7 +567,8 @@ TEST_F(ColumnOrderTest, AMissingColumnFailsTheReadsThatNeedItAndNoOther) {
           {"by extension", Seen{0, 0, "0:", "sqlite3 error:1\n", ""}},
           {"door read", Seen{0, 0, untouched_door, "Error: no such column: CALLCODE\n", ""}},
           {"host door walk", Seen{0, 0, "", "Error: query aborted\n", ""}}}},
-        {&kTables[3], "CAMERA",
+        {&kTables[3],
+         "CAMERA",
          {{"cameras", direct},
           {"app doors and last", Seen{0, 0, "0:", "get doorlist", ""}},
           {"app cameras", Seen{0, 0, "0:", "", ""}},

@@ -107,7 +107,8 @@ TEST_F(CoreTest, AStopInTheMiddleOfAWalkEndsTheWholeText) {
         };
         Capture cap;
         const int result = _ifdb_liaSQLCommandExec(
-            "SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3; INSERT INTO tbl_user(ID) VALUES(9)", stop_at_second, &walk);
+            "SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3; INSERT INTO tbl_user(ID) VALUES(9)", stop_at_second,
+            &walk);
         cap.stop();
         _ifdb_SqlCallbackRetValueReset();
         EXPECT_EQ(result, c.result);
@@ -141,7 +142,8 @@ TEST_F(CoreTest, StatementsAfterAFailureDoNotRun) {
 
 TEST_F(CoreTest, BoundParametersAreNeverSQL) {
     const std::string hostile = "x'); DROP TABLE tbl_pbook; --";
-    const sql::Outcome inserted = core::command_exec("INSERT INTO tbl_pbook(LNAME) VALUES(?1)", {std::string_view(hostile)});
+    const sql::Outcome inserted =
+        core::command_exec("INSERT INTO tbl_pbook(LNAME) VALUES(?1)", {std::string_view(hostile)});
     ASSERT_EQ(sql::one_or_zero(inserted), 1);
     EXPECT_EQ(value("SELECT LNAME FROM tbl_pbook"), hostile);
 }
@@ -149,7 +151,8 @@ TEST_F(CoreTest, BoundParametersAreNeverSQL) {
 TEST_F(CoreTest, FirstColumnCopyKeepsTheLastRowAndStopsOnEmpty) {
     exec("INSERT INTO tbl_user(ID, LOGIN) VALUES(1, 'anna'), (2, 'bert')");
     char dest[16] = "unchanged";
-    EXPECT_EQ(_ifdb_liaSQLCommandExec("SELECT LOGIN FROM tbl_user ORDER BY ID", _ifdb_CallbackFuncRetValueGet, dest), 1);
+    EXPECT_EQ(_ifdb_liaSQLCommandExec("SELECT LOGIN FROM tbl_user ORDER BY ID", _ifdb_CallbackFuncRetValueGet, dest),
+              1);
     EXPECT_STREQ(dest, "bert");
 
     std::strcpy(dest, "unchanged");

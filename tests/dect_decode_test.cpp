@@ -25,7 +25,7 @@ std::array<std::uint8_t, 5> as_array(const st_DectTimeDate &r) {
 TEST(DectDecodeTest, TimeDateElementWritesWhatItsCodingCarries) {
     constexpr std::uint8_t U = kUnset;
     const struct {
-        std::vector<std::uint8_t> element;  // exactly the bytes the coding reaches
+        std::vector<std::uint8_t> element;   // exactly the bytes the coding reaches
         std::array<std::uint8_t, 5> record;  // year, month, day, hour, minute
     } cases[] = {
         {{0xC0, 0x24, 0x03, 0x15, 0x09, 0x30}, {24, 3, 15, 9, 30}},
@@ -52,9 +52,9 @@ TEST(DectDecodeTest, DateTextGivesDayMonthYearHourMinute) {
         std::array<std::uint8_t, 5> record;
     } cases[] = {
         {"150324093000", {24, 3, 15, 9, 30}},
-        {"1503240930", {24, 3, 15, 9, 30}},   // the tenth character is the last one read
+        {"1503240930", {24, 3, 15, 9, 30}},  // the tenth character is the last one read
         {"3112992359xx", {99, 12, 31, 23, 59}},
-        {"1x-3240930", {24, 0, 1, 9, 30}},    // a pair ends at a non-digit
+        {"1x-3240930", {24, 0, 1, 9, 30}},  // a pair ends at a non-digit
         {"15 3240 30", {24, 0, 15, 0, 30}},
         {std::string_view("1503\0", 5), {0, 3, 15, 0, 0}},  // short: nothing past the zero
         {std::string_view("1\0", 2), {0, 0, 1, 0, 0}},
@@ -86,8 +86,8 @@ TEST(DectDecodeTest, EventsNotificationGivesSubTypeAndMultiplicity) {
         {{0x03, 0x82, 0x85}, 2, 5},
         {{0x03, 0x82, 0x01, 0x83}, 2, 131},
         {{0x03, 0x02, 0x07, 0x85}, 7, 5},
-        {{0x03, 0x02, 0xFF, 0x01, 0x03}, 0xFF, 131},   // sub type taken whole
-        {{0x03, 0xFF, 0x7F, 0xFF}, 0x7F, 0x3FFF},      // 14 bits at most
+        {{0x03, 0x02, 0xFF, 0x01, 0x03}, 0xFF, 131},  // sub type taken whole
+        {{0x03, 0xFF, 0x7F, 0xFF}, 0x7F, 0x3FFF},     // 14 bits at most
         {{0x03, 0x80, 0x80}, 0, 0},
         {{0x04}, kSubUnset, kMultUnset},
         {{0x83}, kSubUnset, kMultUnset},

@@ -81,7 +81,7 @@ TEST_F(DectDevice, UpdateChangesTheSelectedColumnOnly) {
         {2, 33, "5", 0, {"5", "$1 2", "2"}},
         {2, 34, "6", 0, {"2", "$1 2", "6"}},
         {2, 32, "x'; DROP TABLE tbl_dectdev; --", 0, {"2", "x'; DROP TABLE tbl_dectdev; --", "2"}},
-        {9, 32, "Nobody", 0, {"2", "$1 2", "2"}},       // no such device: nothing changes
+        {9, 32, "Nobody", 0, {"2", "$1 2", "2"}},            // no such device: nothing changes
         {2, 35, "Other", SQLITE_ERROR, {"2", "$1 2", "2"}},  // selectors that name no column
         {2, 0, "Other", SQLITE_ERROR, {"2", "$1 2", "2"}},
         {2, 31, "Other", SQLITE_ERROR, {"2", "$1 2", "2"}},
@@ -119,10 +119,21 @@ TEST_F(DectDevice, EntityRecordByteByByte) {
         std::string record;
     } cases[] = {
         // ID and MODEL keep their low 8 bits; EXT and NAME fill their widths without a zero.
-        {258, std::string("\x02" "12345" "\x01\x23\x45\x67\x89" "\x2C" "A name of twenty-two" "\x01\x04", 34)},
+        {258, std::string("\x02"
+                          "12345"
+                          "\x01\x23\x45\x67\x89"
+                          "\x2C"
+                          "A name of twenty-two"
+                          "\x01\x04",
+                          34)},
         // A short IPEI reads as if padded with zeros; short texts are padded with zeros.
-        {5, std::string("\x05" "5\0\0\0\0" "\xAB\xCD\0\0\0" "\x02" "Short", 17) + std::string(15, '\0') +
-                std::string("\x00\x03", 2)},
+        {5, std::string("\x05"
+                        "5\0\0\0\0"
+                        "\xAB\xCD\0\0\0"
+                        "\x02"
+                        "Short",
+                        17) +
+                std::string(15, '\0') + std::string("\x00\x03", 2)},
         // NULL columns read as empty texts and zero numbers.
         {6, std::string("\x06", 1) + std::string(33, '\0')},
     };
@@ -154,7 +165,9 @@ TEST_F(DectDevice, ReadByIndexWindows) {
     const std::string dev1 = names_record("$1 1", "1", "1", "0");
     const std::string dev2 = names_record("$1 2", "2", "2", "1");  // handset 2 reads: its own entry
     const std::string dev3 = names_record("$1 3", "3", "3", "0");
-    const std::string kueche = names_record("K\xFC" "che", "d5", "9", "0");
+    const std::string kueche = names_record("K\xFC"
+                                            "che",
+                                            "d5", "9", "0");
     const std::string keller = names_record("Keller", "d9", "9", "0");
     struct Case {
         int first, last, with_phones;
@@ -165,9 +178,9 @@ TEST_F(DectDevice, ReadByIndexWindows) {
         {1, 10, 0, dev1 + dev2 + dev3, 3},
         {4, 5, 1, kueche + keller, 5},  // the phones continue the numbering
         {3, 4, 1, dev3 + kueche, 5},
-        {0, 1, 1, dev1, 5},             // a window from 0 or below starts at the first entry
+        {0, 1, 1, dev1, 5},  // a window from 0 or below starts at the first entry
         {-5, 2, 0, dev1 + dev2, 3},
-        {7, 9, 1, "", 5},               // behind the list: nothing packed, all rows counted
+        {7, 9, 1, "", 5},  // behind the list: nothing packed, all rows counted
         {2, 1, 1, "", 5},
     };
     for (const Case &c : cases) {
@@ -199,11 +212,22 @@ TEST_F(DectDevice, NamesAreFittedToNineteenBytesAndPhoneNamesConverted) {
         {std::string(20, 'c'), std::string(18, 'c') + "\x85", std::string(18, 'c') + "\x85"},
         {"Gr\xC3\xBCn", "Gr\xC3\xBCn", "Gr\xFCn"},
         // 20 bytes of UTF-8 are 19 characters: whole once converted.
-        {std::string(17, 'd') + "\xC3\xA4" "e", std::string(17, 'd') + "\xC3" "\x85",
-         std::string(17, 'd') + "\xE4" "e"},
+        {std::string(17, 'd') + "\xC3\xA4"
+                                "e",
+         std::string(17, 'd') + "\xC3"
+                                "\x85",
+         std::string(17, 'd') + "\xE4"
+                                "e"},
         // Long names with umlauts: the cut never splits a letter.
-        {"\xC3\x9C" "ber der T\xC3\xBC" "r im Gartenhaus", "\xC3\x9C" "ber der T\xC3\xBC" "r im \x85",
-         "\xDC" "ber der T\xFC" "r im Ga\x85"},
+        {"\xC3\x9C"
+         "ber der T\xC3\xBC"
+         "r im Gartenhaus",
+         "\xC3\x9C"
+         "ber der T\xC3\xBC"
+         "r im \x85",
+         "\xDC"
+         "ber der T\xFC"
+         "r im Ga\x85"},
         {"", "", ""},
     };
     for (const Case &c : cases) {

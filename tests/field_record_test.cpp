@@ -31,10 +31,13 @@ TEST(FieldRecord, DataPackWritesTheGivenLengthAndTheEndFlag) {
         {"", 0, 1, std::string("\x17\0\0", 3)},
         {"", 0, 2, std::string("\x17\0", 2)},
         {"Meyer", 5, 0, field(23, "Meyer")},
-        {"Meyer", 3, 0, field(23, "Mey")},                   // a shorter length cuts the text
-        {"Meyer", 5, 1, field(23, "Meyer") + '\0'},          // flag 1 closes the record
-        {"A\0B", 3, 0, std::string("\x17" "A\0B\0", 5)},     // the text is not scanned for a zero
-        {"\x85\xFC", 2, 0, field(23, "\x85\xFC")},           // Latin-9 bytes pass unchanged
+        {"Meyer", 3, 0, field(23, "Mey")},           // a shorter length cuts the text
+        {"Meyer", 5, 1, field(23, "Meyer") + '\0'},  // flag 1 closes the record
+        {"A\0B", 3, 0,
+         std::string("\x17"
+                     "A\0B\0",
+                     5)},                           // the text is not scanned for a zero
+        {"\x85\xFC", 2, 0, field(23, "\x85\xFC")},  // Latin-9 bytes pass unchanged
     };
     for (const Case &c : cases) {
         uint8_t buf[16];
@@ -50,8 +53,8 @@ TEST(FieldRecord, AddFieldWritersReturnLengths) {
     struct Case {
         int value;
         std::string expected;
-    } cases[] = {{-5, field(7, "-5")}, {0, field(7, "0")}, {123, field(7, "123")},
-                 {-2147483647 - 1, field(7, "-2147483648")}};
+    } cases[] = {
+        {-5, field(7, "-5")}, {0, field(7, "0")}, {123, field(7, "123")}, {-2147483647 - 1, field(7, "-2147483648")}};
     for (const Case &c : cases) {
         uint8_t buf[16];
         EXPECT_EQ(add_field_dec_number(buf, 7, c.value), c.expected.size());
@@ -142,8 +145,12 @@ TEST(FieldRecord, NumberReaders) {
         const char *text;
         int start, value, result;
     } dec[] = {
-        {"12ab", 0, 12, 5},      {"ab", 77, 77, 3},       {"  -42", 0, -42, 6}, {"+7", 0, 7, 3},
-        {"-", 5, 5, 2},          {"", 5, 5, 1},
+        {"12ab", 0, 12, 5},
+        {"ab", 77, 77, 3},
+        {"  -42", 0, -42, 6},
+        {"+7", 0, 7, 3},
+        {"-", 5, 5, 2},
+        {"", 5, 5, 1},
         {"99999999999999999999", 0, 2147483647, 21},  // read from 16 characters, saturated
     };
     for (const DecCase &c : dec) {

@@ -16,7 +16,6 @@
 #include <regex>
 #include <sstream>
 
-
 namespace dectlia::test {
 
 namespace {
@@ -95,9 +94,7 @@ PageEnd::PageEnd(std::string_view data) {
 
 PageEnd::~PageEnd() { munmap(mem_, 2 * page_); }
 
-std::string lines_of(const std::string &err) {
-    return std::regex_replace(err, std::regex(R"(\(\d+\)\n)"), "(L)\n");
-}
+std::string lines_of(const std::string &err) { return std::regex_replace(err, std::regex(R"(\(\d+\)\n)"), "(L)\n"); }
 
 WindowRead read_window(const WindowReadFn &read, std::size_t room) {
     constexpr std::uint8_t kGuard = 0xEE;

@@ -150,8 +150,6 @@ WindowRead read_window(const WindowReadFn &read, std::size_t room = 4096);
 std::string lines_of(const std::string &err);
 
 // Bytes of a buffer as a string, for exact comparisons of field records.
-inline std::string bytes(const void *data, std::size_t n) {
-    return std::string(static_cast<const char *>(data), n);
-}
+inline std::string bytes(const void *data, std::size_t n) { return std::string(static_cast<const char *>(data), n); }
 
 }  // namespace dectlia::test

@@ -13,9 +13,12 @@ struct expectation {
     size_t actual, lp64, ilp32;
 };
 
-#define AT(rec, field, lp64, ilp32) {"offset of " #rec "." #field, offsetof(rec, field), lp64, ilp32}
-#define SIZE(rec, lp64, ilp32) {"size of " #rec, sizeof(rec), lp64, ilp32}
-#define FIELD_SIZE(rec, field, n) {"size of " #rec "." #field, sizeof(((rec *)0)->field), n, n}
+#define AT(rec, field, lp64, ilp32) \
+    { "offset of " #rec "." #field, offsetof(rec, field), lp64, ilp32 }
+#define SIZE(rec, lp64, ilp32) \
+    { "size of " #rec, sizeof(rec), lp64, ilp32 }
+#define FIELD_SIZE(rec, field, n) \
+    { "size of " #rec "." #field, sizeof(((rec *)0)->field), n, n }
 
 static const struct expectation expected[] = {
     SIZE(void *, 8, 4),
@@ -111,7 +114,6 @@ int main(void) {
             ++failures;
         }
     }
-    if (failures == 0)
-        printf("header layout: %u checks passed (%d-bit pointers)\n", (unsigned)i, lp64 ? 64 : 32);
+    if (failures == 0) printf("header layout: %u checks passed (%d-bit pointers)\n", (unsigned)i, lp64 ? 64 : 32);
     return failures == 0 ? 0 : 1;
 }

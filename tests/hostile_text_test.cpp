@@ -173,11 +173,10 @@ TEST_F(HostileText, PhonebookRecordsAreStoredAsGivenAndCutToTheirFields) {
 
     // A zero inside a field's text ends the field there: the rest is read as the next field.
     Record zero;
-    zero.data = std::string(
-        "\x17"
-        "ab\0\x18"
-        "cd\0",
-        7);
+    zero.data = std::string("\x17"
+                            "ab\0\x18"
+                            "cd\0",
+                            7);
     ListAccessParam param{};
     param.pu8_Data = zero.close();
     ifdb_liaPBookEntryAdd(2, &param);

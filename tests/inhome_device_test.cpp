@@ -46,8 +46,14 @@ const std::vector<std::vector<std::string>> kDefaultRows = {
     {"2", "f34", "DOOR", "Eingangst\xC3\xBCr (a)", "d2", "yes", "yes", "no"},
     {"3", "f35", "PHONE", "Intern", "d3", "no", "no", "no"},
     {"4", "f36", "STOREY", "Etagenruf", "d4", "yes", "yes", "no"},
-    {"5", "f37", "DREL", "T\xC3\xBCr\xC3\xB6" "ffner", "dr", "yes", "yes", "no"},
-    {"6", "f38", "LDOOR", "T\xC3\xBCr\xC3\xB6" "ffner", "**302", "no", "no", "no"},
+    {"5", "f37", "DREL",
+     "T\xC3\xBCr\xC3\xB6"
+     "ffner",
+     "dr", "yes", "yes", "no"},
+    {"6", "f38", "LDOOR",
+     "T\xC3\xBCr\xC3\xB6"
+     "ffner",
+     "**302", "no", "no", "no"},
     {"7", "f1", "LIGHT", "Licht", "**301", "yes", "yes", "no"},
     {"8", "f2", "LASTDOOR", "Letzte T\xC3\xBCr", "**302", "yes", "yes", "no"},
 };
@@ -72,9 +78,13 @@ TEST_F(InhomeDevice, HandsetListsOverTheDefaultInstallation) {
     const std::string v = device_record("Eingangst\xFCr (v)", "d1");
     const std::string a = device_record("Eingangst\xFCr (a)", "d2");
     const std::string storey = device_record("Etagenruf", "d4");
-    const std::string opener = device_record("T\xFCr\xF6" "ffner", "dr");
+    const std::string opener = device_record("T\xFCr\xF6"
+                                             "ffner",
+                                             "dr");
     const std::string light = device_record("Licht", "**301");
-    const std::string last = device_record("Letzte T\xFC" "r", "**302");
+    const std::string last = device_record("Letzte T\xFC"
+                                           "r",
+                                           "**302");
     struct Case {
         const char *list;
         WindowReadFn read;
@@ -309,7 +319,9 @@ TEST_F(InhomeDevice, DoorNameWithTheFallbackForUnknownDoors) {
         int rc;
     } cases[] = {
         {"f34", "Eingangst\xC3\xBCr (a)", SQLITE_OK},  // as stored, UTF-8
-        {"\x1E" "99", "Eingangst\xFCr (v)", SQLITE_OK},  // the fallback, in Latin-9
+        {"\x1E"
+         "99",
+         "Eingangst\xFCr (v)", SQLITE_OK},  // the fallback, in Latin-9
         {"\x1E", "Eingangst\xFCr (v)", SQLITE_OK},
         {"f99", "", SQLITE_OK},
         {"f34' OR '1'='1", "", SQLITE_OK},
@@ -336,8 +348,11 @@ TEST_F(InhomeDevice, DoorNameWithTheFallbackForUnknownDoors) {
 
 TEST_F(InhomeDevice, DoorReadChainsRecordsWithOneEnd) {
     const std::string n78(78, 'x'), n79(79, 'y');
-    exec("INSERT INTO tbl_inhomedev VALUES(5,'f5','DOOR','" + n79 + "','c5','yes','yes','no');"
-         "INSERT INTO tbl_inhomedev VALUES(2,'f4','DOOR','" + n78 + "','c2','yes','yes','yes');"
+    exec("INSERT INTO tbl_inhomedev VALUES(5,'f5','DOOR','" + n79 +
+         "','c5','yes','yes','no');"
+         "INSERT INTO tbl_inhomedev VALUES(2,'f4','DOOR','" +
+         n78 +
+         "','c2','yes','yes','yes');"
          "INSERT INTO tbl_inhomedev VALUES(3,'f35','DOOR','Pattern','c3','yes','yes','no');"
          "INSERT INTO tbl_inhomedev VALUES(4,'f6','DOOR','Off screen','c4','no','yes','no');"
          "INSERT INTO tbl_inhomedev VALUES(6,'f7','LASTDOOR','Last','c6','yes','yes','no');");
@@ -347,8 +362,8 @@ TEST_F(InhomeDevice, DoorReadChainsRecordsWithOneEnd) {
     Capture cap;
     ifdb_liaInhomeDoorDevRead(buf, 0, &count);
     cap.stop();
-    const std::string expected = door_fields(n78, "c2", "yes") + door_fields(n79.substr(0, 78) + "\x85", "c5", "no") +
-                                 std::string(1, '\0');
+    const std::string expected =
+        door_fields(n78, "c2", "yes") + door_fields(n79.substr(0, 78) + "\x85", "c5", "no") + std::string(1, '\0');
     EXPECT_EQ(bytes(buf, expected.size()), expected);
     EXPECT_EQ(buf[expected.size()], 0xEE);
     EXPECT_EQ(count, 2);
@@ -369,8 +384,10 @@ TEST_F(InhomeDevice, DoorReadChainsRecordsWithOneEnd) {
 }
 
 TEST_F(InhomeDevice, ShortDoorDeviceVisitorFitsAtEighteen) {
-    exec("INSERT INTO tbl_inhomedev VALUES(1,'a','DOOR','" + std::string(18, 'a') + "','c1','yes','yes','no');"
-         "INSERT INTO tbl_inhomedev VALUES(2,'b','DOOR','" + std::string(19, 'b') + "','c2','yes','yes','yes');");
+    exec("INSERT INTO tbl_inhomedev VALUES(1,'a','DOOR','" + std::string(18, 'a') +
+         "','c1','yes','yes','no');"
+         "INSERT INTO tbl_inhomedev VALUES(2,'b','DOOR','" +
+         std::string(19, 'b') + "','c2','yes','yes','yes');");
     uint8_t buf[128];
     ifdb_ReadCursor cursor{0, buf, 0, 0, 0, 0};
     ASSERT_EQ(

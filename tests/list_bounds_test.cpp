@@ -21,8 +21,8 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         for (int id = 1; id <= 3; ++id)
-            exec("INSERT INTO tbl_dectdev VALUES(" + std::to_string(id) + ", '" + kLong + "', '0011223344', 1, 'HS', 1, '" +
-                 kLong + "')");
+            exec("INSERT INTO tbl_dectdev VALUES(" + std::to_string(id) + ", '" + kLong +
+                 "', '0011223344', 1, 'HS', 1, '" + kLong + "')");
         for (const char *kind : {"DOOR", "LASTDOOR", "PHONE", "SWITCH", "LIGHT"})
             for (int i = 0; i < 2; ++i)
                 exec(std::string("INSERT INTO tbl_inhomedev VALUES(NULL, 'f") + std::to_string(i + 1) + "', '" + kind +
@@ -74,9 +74,8 @@ TEST_F(ListBoundsTest, WindowReadsStayInsideTheStatedRecordSize) {
 }
 
 TEST_F(ListBoundsTest, SearchByIdStaysInsideOneRecord) {
-    const std::string out = read_into(IFDB_INAMES_RECORD_MAX, [](uint8_t *b, int *n) {
-        return ifdb_liaInternalNameslistSearchById(2, 0, b, 0, n);
-    });
+    const std::string out = read_into(
+        IFDB_INAMES_RECORD_MAX, [](uint8_t *b, int *n) { return ifdb_liaInternalNameslistSearchById(2, 0, b, 0, n); });
     // EXT then TYPE, both cut.
     EXPECT_NE(out.find(std::string(1, 33) + kCut + '\0' + std::string(1, 34) + kCut + '\0'), std::string::npos);
 }

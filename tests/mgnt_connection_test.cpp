@@ -102,10 +102,9 @@ TEST_F(MgntConnection, TheTurnFileIsMadeWithTheDatabasesPermissionsAndNeverThrou
 // (not again for a trigger's); never inside a transaction or while another of its statements is
 // under way, where it may hold a lock the library waits for.
 TEST_F(MgntConnection, ItYieldsOnlyAtATransactionBoundaryAndAtMostTheBusyTimeout) {
-    exec_sql(mgnt_,
-             "INSERT INTO tbl_dectdev VALUES(1,'11','0011223344',1,'Mobilteil 1',1,1);"
-             "CREATE TABLE log(x);"
-             "CREATE TRIGGER logged AFTER UPDATE ON tbl_dectdev BEGIN INSERT INTO log VALUES(1); END");
+    exec_sql(mgnt_, "INSERT INTO tbl_dectdev VALUES(1,'11','0011223344',1,'Mobilteil 1',1,1);"
+                    "CREATE TABLE log(x);"
+                    "CREATE TRIGGER logged AFTER UPDATE ON tbl_dectdev BEGIN INSERT INTO log VALUES(1); END");
     ASSERT_EQ(ifdb_liaMgntConnectionSetup(mgnt_), SQLITE_OK);
     TurnFile turn(db_path_);
     ASSERT_TRUE(turn.hold());

@@ -25,7 +25,8 @@ protected:
 
     std::string all_rights() {
         std::string out;
-        for (const auto &row : rows("SELECT ID, ACCRIGHTS FROM tbl_pbook ORDER BY ID")) out += row[0] + ":" + row[1] + " ";
+        for (const auto &row : rows("SELECT ID, ACCRIGHTS FROM tbl_pbook ORDER BY ID"))
+            out += row[0] + ":" + row[1] + " ";
         return out;
     }
 };
@@ -315,9 +316,9 @@ void out_of_memory(sqlite3_context *context, int, sqlite3_value **) { sqlite3_re
 // A copy whose database fails part way keeps nothing: also while a callback result byte left at
 // 101 makes the executor count the failure as a success, with no line.
 TEST_F(PBookDeleteTest, ACopyTheDatabaseFailsUnderKeepsNothingAlsoWhenTheExecutorExcusesIt) {
-    ASSERT_EQ(sqlite3_create_function(pdb_mgnt, "out_of_memory", 0, SQLITE_UTF8, nullptr, out_of_memory, nullptr,
-                                      nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_create_function(pdb_mgnt, "out_of_memory", 0, SQLITE_UTF8, nullptr, out_of_memory, nullptr, nullptr),
+        SQLITE_OK);
     exec("CREATE TRIGGER fails AFTER UPDATE ON tbl_pbook WHEN NEW.ID = 2 BEGIN SELECT out_of_memory(); END");
     for (const int byte : {0, IFDB_SQL_WALK_DONE}) {
         SCOPED_TRACE(byte);

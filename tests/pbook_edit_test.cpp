@@ -18,7 +18,7 @@ TEST_F(PBookEditTest, AddOnEachHandsetBelongsToThatHandsetAlone) {
     put(4, "Berg", "345");
     struct Case {
         int handset, id, count, position;
-    } cases[] = {{1, 5, 3, 2},  {2, 6, 3, 1},  {3, 7, 2, 2},  {4, 8, 2, 2},
+    } cases[] = {{1, 5, 3, 2}, {2, 6, 3, 1},  {3, 7, 2, 2},  {4, 8, 2, 2},
                  {5, 9, 2, 2}, {6, 10, 1, 1}, {7, 11, 1, 1}, {8, 12, 1, 1}};
     PageEnd req(request({{23, "Mann"}, {24, "Eva"}, {21, "01701234567"}}));
     for (const Case &c : cases) {
@@ -87,8 +87,8 @@ TEST_F(PBookEditTest, AddChoosesAnAddressableIdNoViewShows) {
     struct Case {
         const char *name;
         std::vector<std::pair<int, int>> ids;  // ranges of ids in use
-        LiaCashView view;                       // the view of handset 3
-        int expected;                           // 0: nothing is added
+        LiaCashView view;                      // the view of handset 3
+        int expected;                          // 0: nothing is added
     } cases[] = {
         {"next id", {{1, 5}}, {}, 6},
         {"a gap stays while the next id is free", {{1, 1}, {3, 3}}, {}, 4},
@@ -162,9 +162,10 @@ TEST_F(PBookEditTest, AddReportsThePlaceThePositionWalkFinds) {
     for (const auto &a : adds) {
         SCOPED_TRACE(std::string(a.lname) + "/" + a.fname);
         exec("DELETE FROM tbl_pbook");
-        exec("INSERT INTO tbl_pbook (ID, LNAME, FNAME, ACCRIGHTS) VALUES (1, 'berg', 'Anna', '1'), (2, NULL, 'x', '1'), "
-             "(3, 'Berg', NULL, '12'), (4, 'Berg', 'Zoe', '1'), (5, 'adler', '', '1'), (7, 'Berg', 'Anna', '21'), "
-             "(8, 'Adam', 'A', '2'), (9, '', NULL, '1')");
+        exec(
+            "INSERT INTO tbl_pbook (ID, LNAME, FNAME, ACCRIGHTS) VALUES (1, 'berg', 'Anna', '1'), (2, NULL, 'x', '1'), "
+            "(3, 'Berg', NULL, '12'), (4, 'Berg', 'Zoe', '1'), (5, 'adler', '', '1'), (7, 'Berg', 'Anna', '21'), "
+            "(8, 'Adam', 'A', '2'), (9, '', NULL, '1')");
         PageEnd req(request({{23, a.lname}, {24, a.fname}}));
         ListAccessParam p = param_for(req);
         Capture cap;
@@ -211,19 +212,22 @@ TEST_F(PBookEditTest, UpdateSetsTheGivenFieldsOfThePositionOnly) {
          request({{23, "Zed"}, {35, ""}, {46, "2"}, {23, "Abel"}, {19, "1234567890123456789012345"}}),
          1,
          1,
-         {{"Abel", "A", "123456789012345678", "o1", "m1"}, {"Berg", "B", "h2", "o2", "m2"},
+         {{"Abel", "A", "123456789012345678", "o1", "m1"},
+          {"Berg", "B", "h2", "o2", "m2"},
           {"Cole", "C", "h3", "o3", "m3"}}},
         {"quotes and keywords are plain text",
          2,
          request({{21, "'; DELETE FROM tbl_pbook;--"}}),
          1,
          2,
-         {{"Adam", "A", "h1", "o1", "m1"}, {"Berg", "B", "h2", "o2", "'; DELETE FROM tbl"},
+         {{"Adam", "A", "h1", "o1", "m1"},
+          {"Berg", "B", "h2", "o2", "'; DELETE FROM tbl"},
           {"Cole", "C", "h3", "o3", "m3"}}},
         {"no field", 1, request({{35, ""}}), 0, 1, {}},
         {"no entry at the position", 4, request({{23, "X"}}), 0, 0, {}},
     };
-    const Rows untouched = {{"Adam", "A", "h1", "o1", "m1"}, {"Berg", "B", "h2", "o2", "m2"}, {"Cole", "C", "h3", "o3", "m3"}};
+    const Rows untouched = {
+        {"Adam", "A", "h1", "o1", "m1"}, {"Berg", "B", "h2", "o2", "m2"}, {"Cole", "C", "h3", "o3", "m3"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         put_abc();
@@ -248,7 +252,9 @@ TEST_F(PBookEditTest, UpdateSetsTheGivenFieldsOfThePositionOnly) {
     EXPECT_EQ(ifdb_liaPBookEntryUpdate(1, &p), 1);
     show(2, 1, 1);
     cap.stop();
-    EXPECT_NE(std::string(reinterpret_cast<const char *>(buffer_), sizeof buffer_).find("\x15" "0170999"),
+    EXPECT_NE(std::string(reinterpret_cast<const char *>(buffer_), sizeof buffer_)
+                  .find("\x15"
+                        "0170999"),
               std::string::npos);
 }
 
@@ -437,8 +443,8 @@ TEST_F(PBookEditTest, AddAndUpdateStoreWhatThePublicLimitsSay) {
         const std::string home(LIA_PBOOK_ADD_TEXT_MAX, '1'), office(LIA_PBOOK_ADD_TEXT_MAX, '2');
         EXPECT_EQ(rows(select), (Rows{{name, first, home, office, std::string(LIA_PBOOK_ADD_MOBILE_MAX, '3')}}));
 
-        PageEnd update(request({{23, text('l', LIA_PBOOK_UPDATE_TEXT_MAX)},
-                                {21, text('9', LIA_PBOOK_UPDATE_TEXT_MAX)}}));
+        PageEnd update(
+            request({{23, text('l', LIA_PBOOK_UPDATE_TEXT_MAX)}, {21, text('9', LIA_PBOOK_UPDATE_TEXT_MAX)}}));
         ListAccessParam q = param_for(update);
         q.u8_Position = 1;
         EXPECT_EQ(ifdb_liaPBookEntryUpdate(1, &q), 1);

@@ -67,10 +67,11 @@ int step_search(int handset, ListAccessParam &param) {
     const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(upper)));
     std::string id;
     {
-        sql::Query first("SELECT ID FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET
-                         " AND substr(CAST(LNAME AS BLOB), 1, 1) IN (CAST(?2 AS BLOB), CAST(?3 AS BLOB)) "
-                         DECTLIA_PBOOK_ORDER_BY " LIMIT 1",
-                         {std::int64_t{handset}, std::string_view(&upper, 1), std::string_view(&lower, 1)});
+        sql::Query first(
+            "SELECT ID FROM tbl_pbook WHERE " DECTLIA_PBOOK_OF_HANDSET
+            " AND substr(CAST(LNAME AS BLOB), 1, 1) IN (CAST(?2 AS BLOB), CAST(?3 AS BLOB)) " DECTLIA_PBOOK_ORDER_BY
+            " LIMIT 1",
+            {std::int64_t{handset}, std::string_view(&upper, 1), std::string_view(&lower, 1)});
         if (first.next()) id = first.text(0);
     }
     if (id.empty()) {
@@ -136,7 +137,8 @@ protected:
         Seen seen;
         Capture cap;
         if (letter != '\0')
-            seen.result = walk ? step_search(handset, param) : ifdb_liaPBookEntryBeginningWithLetterSearch(handset, &param);
+            seen.result =
+                walk ? step_search(handset, param) : ifdb_liaPBookEntryBeginningWithLetterSearch(handset, &param);
         else
             seen.result = walk ? walk_read(handset, param) : ifdb_liaPBookEntryGet(handset, &param);
         cap.stop();

@@ -30,8 +30,8 @@ std::string sql_text(const char *text) {
 // One packed entry record as the read writes it.
 std::string record(const std::string &lname, const std::string &fname, const std::string &home,
                    const std::string &office, const std::string &mobile, char flag) {
-    return record_of({{35, ""}, {23, lname}, {24, fname}, {19, home}, {20, office}, {21, mobile},
-                      {45, std::string(1, flag)}});
+    return record_of(
+        {{35, ""}, {23, lname}, {24, fname}, {19, home}, {20, office}, {21, mobile}, {45, std::string(1, flag)}});
 }
 
 // Last name and new-letter flag of every record in a read buffer.
@@ -50,16 +50,13 @@ std::vector<std::string> names_and_flags(const uint8_t *data, std::size_t len) {
     return out;
 }
 
-
 class PBookTest : public PBookFixture {
 protected:
-
     void add(const std::vector<Row> &book) {
         for (const Row &r : book)
             exec("INSERT INTO tbl_pbook(ID, LNAME, FNAME, HOME, OFFICE, MOBILE, ACCRIGHTS) VALUES(" +
-                 std::to_string(r.id) + ", " + sql_text(r.lname) + ", " + sql_text(r.fname) + ", " +
-                 sql_text(r.home) + ", " + sql_text(r.office) + ", " + sql_text(r.mobile) + ", " + sql_text(r.acc) +
-                 ")");
+                 std::to_string(r.id) + ", " + sql_text(r.lname) + ", " + sql_text(r.fname) + ", " + sql_text(r.home) +
+                 ", " + sql_text(r.office) + ", " + sql_text(r.mobile) + ", " + sql_text(r.acc) + ")");
     }
 
     struct Read {
@@ -104,8 +101,17 @@ protected:
 
 // Ten entries of handset 1 over four initials, plus entries of other handsets.
 const std::vector<Row> kTen = {
-    {1, "Adam"},  {2, "adler"}, {3, "Bauer"}, {4, "berg"},  {5, "Brand"}, {6, "Cole"},
-    {7, "Dahl"},  {8, "dorn"},  {9, "Esser"}, {10, "Eck"},  {11, "Alien", "", "", "", "", "2"},
+    {1, "Adam"},
+    {2, "adler"},
+    {3, "Bauer"},
+    {4, "berg"},
+    {5, "Brand"},
+    {6, "Cole"},
+    {7, "Dahl"},
+    {8, "dorn"},
+    {9, "Esser"},
+    {10, "Eck"},
+    {11, "Alien", "", "", "", "", "2"},
     {12, "Both", "", "", "", "", "23"},
 };
 
@@ -163,7 +169,11 @@ TEST_F(PBookTest, AFailedCountGivesZero) {
 }
 
 TEST_F(PBookTest, HandsetOrderIgnoresCaseThenFirstNameThenId) {
-    add({{1, "Berg", "Zoe"}, {2, "berg", "Anna"}, {3, "Adler", "Max"}, {9, "Same", "Sam"}, {4, "Same", "Sam"},
+    add({{1, "Berg", "Zoe"},
+         {2, "berg", "Anna"},
+         {3, "Adler", "Max"},
+         {9, "Same", "Sam"},
+         {4, "Same", "Sam"},
          {5, "same", "Sam"}});
     ifdb_liaPBookOpen(1, nullptr);
     Read r = read(1, 1, 7);
@@ -313,12 +323,12 @@ TEST_F(PBookTest, OtherReadsInPrependAndAppendModeKeepTheViewExact) {
         int mode;
         std::vector<int> slots;
     } steps[] = {
-        {3, 5, CASH_VIEW_APPEND, {3, 4, 5}},                  // a never-opened view read from position 3
-        {1, 2, CASH_VIEW_PREPEND, {1, 2}},                    // two entries before it
-        {2, 9, CASH_VIEW_APPEND, {2, 3, 4, 5, 6, 7, 8}},      // a long window: seven cached
-        {4, 4, CASH_VIEW_APPEND, {4}},                        // inside the view
-        {12, 12, CASH_VIEW_APPEND, {12}},                     // one entry, not next to the view
-        {13, 13, CASH_VIEW_APPEND, {}},                       // past the end: nothing packed
+        {3, 5, CASH_VIEW_APPEND, {3, 4, 5}},              // a never-opened view read from position 3
+        {1, 2, CASH_VIEW_PREPEND, {1, 2}},                // two entries before it
+        {2, 9, CASH_VIEW_APPEND, {2, 3, 4, 5, 6, 7, 8}},  // a long window: seven cached
+        {4, 4, CASH_VIEW_APPEND, {4}},                    // inside the view
+        {12, 12, CASH_VIEW_APPEND, {12}},                 // one entry, not next to the view
+        {13, 13, CASH_VIEW_APPEND, {}},                   // past the end: nothing packed
     };
     for (const Case &c : steps) {
         SCOPED_TRACE("window " + std::to_string(c.start) + ".." + std::to_string(c.end));
@@ -405,7 +415,7 @@ TEST_F(PBookTest, PositionLookups) {
     add(kTen);
     Capture cap;
     EXPECT_EQ(_ifdb_PositionIndexGet(1, 8), 8);
-    EXPECT_EQ(_ifdb_PositionIndexGet(1, 10), 9);  // Eck before Esser
+    EXPECT_EQ(_ifdb_PositionIndexGet(1, 10), 9);       // Eck before Esser
     EXPECT_EQ(_ifdb_PositionIndexGet(1, 11), 0xFFFF);  // an entry of handset 2 only
     EXPECT_EQ(_ifdb_PositionIndexGet(2, 12), 2);
     EXPECT_EQ(_ifdb_PositionIndexGet(1, 99), 0xFFFF);
@@ -431,9 +441,8 @@ TEST_F(PBookTest, PositionLookups) {
 }
 
 TEST_F(PBookTest, SubqueryTextAndViewPrint) {
-    EXPECT_STREQ(_ifdb_liaPBookFromHSCreate(3, "ID"),
-                 "(SELECT ID FROM tbl_pbook WHERE ACCRIGHTS LIKE '%3%' "
-                 "ORDER BY LNAME COLLATE NOCASE ASC, FNAME ASC, ID ASC)");
+    EXPECT_STREQ(_ifdb_liaPBookFromHSCreate(3, "ID"), "(SELECT ID FROM tbl_pbook WHERE ACCRIGHTS LIKE '%3%' "
+                                                      "ORDER BY LNAME COLLATE NOCASE ASC, FNAME ASC, ID ASC)");
     add(kTen);
     ifdb_liaPBookOpen(1, nullptr);
     {
@@ -452,8 +461,15 @@ TEST_F(PBookTest, SubqueryTextAndViewPrint) {
 }
 
 TEST_F(PBookTest, LetterSearch) {
-    add({{1, "Adam"}, {2, "Meyer"}, {3, "miller"}, {4, "Xu"}, {5, "!bang"}, {6, "%off"}, {7, "_under"},
-         {8, "\\back"}, {9, "Mo", "", "", "", "", "2"}});
+    add({{1, "Adam"},
+         {2, "Meyer"},
+         {3, "miller"},
+         {4, "Xu"},
+         {5, "!bang"},
+         {6, "%off"},
+         {7, "_under"},
+         {8, "\\back"},
+         {9, "Mo", "", "", "", "", "2"}});
     // List of handset 1: !bang, %off, \back, _under, Adam, Meyer, miller, Xu
     struct Case {
         const char *text;
@@ -565,7 +581,7 @@ TEST_F(PBookTest, LetterSearchWhoseReadFailsReportsTheFailure) {
         pdb_mgnt,
         [](void *, int action, const char *, const char *column, const char *, const char *) {
             return action == SQLITE_READ && column != nullptr && std::strcmp(column, "HOME") == 0 ? SQLITE_DENY
-                                                                                                 : SQLITE_OK;
+                                                                                                  : SQLITE_OK;
         },
         nullptr);
     ifdb_liaPBookOpen(1, nullptr);

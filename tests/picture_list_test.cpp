@@ -66,9 +66,21 @@ TEST_F(Pictures, DateIsInLocalTime) {
 // years before 0 and past 9999 included); the caller list's gives "00" for the seconds.
 TEST_F(Pictures, TheDateFieldIsStrftimesForEveryTime) {
     use_zone("CET-1CEST,M3.5.0,M10.5.0/3");
-    const std::int64_t times[] = {0,           -1,           1700000103,       4294967295,      253402300799,
-                                  253402300800, -62167219200, -62167219201,     -62198755201,    -2147483648,
-                                  -99999999999999, 99999999999999, 67767976233316800, INT64_MAX, INT64_MIN};
+    const std::int64_t times[] = {0,
+                                  -1,
+                                  1700000103,
+                                  4294967295,
+                                  253402300799,
+                                  253402300800,
+                                  -62167219200,
+                                  -62167219201,
+                                  -62198755201,
+                                  -2147483648,
+                                  -99999999999999,
+                                  99999999999999,
+                                  67767976233316800,
+                                  INT64_MAX,
+                                  INT64_MIN};
     for (const std::int64_t t : times) {
         SCOPED_TRACE(t);
         std::array<char, list_read::kDateText> date{};
@@ -104,10 +116,18 @@ TEST_F(Pictures, RecordsFollowTheFileName) {
         {"1-abcdefghijklmnopqrst", "abcdefghijklmnopqr" + dot, "00000001", "010170000001"},
         {"1-T\xC3\xBCr.jpg", "T\xFCr.jpg", "00000001", "010170000001"},
         // 22 bytes of UTF-8 are 19 characters of Latin-9: converted first, then not cut.
-        {"1-Gr\xC3\xBC\xC3\x9F" "e aus der T\xC3\xBCre!", "Gr\xFC\xDF" "e aus der T\xFCre!", "00000001",
-         "010170000001"},
+        {"1-Gr\xC3\xBC\xC3\x9F"
+         "e aus der T\xC3\xBCre!",
+         "Gr\xFC\xDF"
+         "e aus der T\xFCre!",
+         "00000001", "010170000001"},
         // A euro sign alone is no sign of UTF-8: the name is cut byte for byte.
-        {"1-\xE2\x82\xAC" "abcdefghijklmnopq", "\xE2\x82\xAC" "abcdefghijklmno" + dot, "00000001", "010170000001"},
+        {"1-\xE2\x82\xAC"
+         "abcdefghijklmnopq",
+         "\xE2\x82\xAC"
+         "abcdefghijklmno" +
+             dot,
+         "00000001", "010170000001"},
         // Times past 2038 keep their date; the identifier is the number's low 32 bits.
         {"4102444800-y", "y", "f4865700", "010100000000"},
     };

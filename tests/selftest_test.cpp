@@ -77,8 +77,8 @@ TEST(SelftestPacking, UpdateRequestTakesNFields) {
     std::strcpy(e.sz_Home, "1");
     std::strcpy(e.sz_Office, "22");
     std::strcpy(e.sz_Mobile, "333");
-    const std::string all = field(35, "") + field(23, "Weber") + field(24, "Eva") + field(19, "1") + field(20, "22") +
-                            field(21, "333");
+    const std::string all =
+        field(35, "") + field(23, "Weber") + field(24, "Eva") + field(19, "1") + field(20, "22") + field(21, "333");
     struct Case {
         int n;
         std::string packed;
@@ -107,8 +107,8 @@ TEST(SelftestPacking, UpdateRequestTakesNFields) {
 TEST(SelftestDecoding, RecordsAreDecodedFieldByField) {
     const std::string long_text(25, 'a');
     const std::string data = field(35, "") + field(23, long_text) + field(24, "Eva") + field(99, "skipped") +
-                             field(19, "1") + field(20, "2") + field(21, "3") + field(45, "1") + '\0' +
-                             field(35, "") + field(46, "12") + field(23, "Bauer") + field(45, "0") + '\0';
+                             field(19, "1") + field(20, "2") + field(21, "3") + field(45, "1") + '\0' + field(35, "") +
+                             field(46, "12") + field(23, "Bauer") + field(45, "0") + '\0';
     PageEnd end(data);
     st_PBEntry entries[2] = {};
     entries[1].u8_NewLetter = 7;
@@ -135,9 +135,9 @@ TEST(SelftestSamples, TheScriptsAssumptionsHold) {
     EXPECT_EQ(starting_with_l, (1 << 4) | (1 << 5));
     EXPECT_EQ(std::strlen(st_PBEntryTestData[0].sz_LastName), 6u);
     EXPECT_EQ(std::strlen(st_PBEntryTestData[4].sz_LastName), 8u);
-    for (const char *text : {st_PBEntryTestData[7].sz_FirstName, st_PBEntryTestData[7].sz_LastName,
-                             st_PBEntryTestData[7].sz_Home, st_PBEntryTestData[7].sz_Office,
-                             st_PBEntryTestData[7].sz_Mobile})
+    for (const char *text :
+         {st_PBEntryTestData[7].sz_FirstName, st_PBEntryTestData[7].sz_LastName, st_PBEntryTestData[7].sz_Home,
+          st_PBEntryTestData[7].sz_Office, st_PBEntryTestData[7].sz_Mobile})
         EXPECT_NE(text[0], '\0');
     for (int i = 4; i <= 6; ++i) EXPECT_STREQ(st_PBEntryTestData[i].sz_Home, st_PBEntryTestData[3].sz_Home);
 }
@@ -241,7 +241,8 @@ TEST_F(Selftest, CompleteRunOnAFreshDatabaseTwice) {
         // The search step lists handset 1's eight samples in handset order.
         EXPECT_NE(out.find("Entry number: 8\n0: Becker # Anna # 07111234567\n1: Braun # Dirk # 069123456\n"
                            "2: Kraus # Frank # 069123456\n3: Lorenz # Petra # 069123456\n"
-                           "4: L\xC3\xB6" "ffler # Martin # 069123456\n5: Ott # Jana # 1234\n"
+                           "4: L\xC3\xB6"
+                           "ffler # Martin # 069123456\n5: Ott # Jana # 1234\n"
                            "6: Wolf # Claudia # 03098765432\n7: Zimmermann # Bernd # 08912345678\n"),
                   std::string::npos);
     }

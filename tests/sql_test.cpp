@@ -155,9 +155,8 @@ TEST_F(SqlTest, KeptStatementsFollowSchemaChangesOfAnotherConnection) {
 
     sqlite3 *other = nullptr;
     ASSERT_EQ(sqlite3_open(db_path_.c_str(), &other), SQLITE_OK);
-    exec_sql(other,
-             "DROP INDEX idx_pbook_order; ALTER TABLE tbl_pbook ADD COLUMN NOTE TEXT; "
-             "INSERT INTO tbl_pbook(ID, LNAME, ACCRIGHTS) VALUES(3, 'Cole', '1')");
+    exec_sql(other, "DROP INDEX idx_pbook_order; ALTER TABLE tbl_pbook ADD COLUMN NOTE TEXT; "
+                    "INSERT INTO tbl_pbook(ID, LNAME, ACCRIGHTS) VALUES(3, 'Cole', '1')");
     EXPECT_EQ(ifdb_liaPBookEntryNumGet(1, &count), 1);
     EXPECT_EQ(count, 3);
     EXPECT_EQ(ifdb_liaPBookEntryGet(1, &param), 1);
@@ -306,10 +305,9 @@ TEST_F(SqlTest, ANewConnectionStartsWithoutTheStatementsOfTheOldOne) {
     const std::string second = dir_.file("second.db");
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(second.c_str(), &db), SQLITE_OK);
-    exec_sql(db,
-             "CREATE TABLE tbl_dectdev (ID INTEGER PRIMARY KEY, EXT TEXT, IPEI TEXT, MODEL INTEGER, NAME TEXT, "
-             "STATUS INTEGER, TYPE INTEGER); INSERT INTO tbl_dectdev(ID, EXT, NAME) VALUES(1, '1', 'New'), "
-             "(2, '2', 'Two')");
+    exec_sql(db, "CREATE TABLE tbl_dectdev (ID INTEGER PRIMARY KEY, EXT TEXT, IPEI TEXT, MODEL INTEGER, NAME TEXT, "
+                 "STATUS INTEGER, TYPE INTEGER); INSERT INTO tbl_dectdev(ID, EXT, NAME) VALUES(1, '1', 'New'), "
+                 "(2, '2', 'Two')");
     sqlite3_close(db);
     ASSERT_EQ(ifdb_liaInitialize(second.c_str()), 0);
     EXPECT_EQ(sql::kept_statements(), 0u);

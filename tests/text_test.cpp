@@ -66,10 +66,9 @@ TEST(TextTest, ToLatin9MapsCodePoints) {
     const struct {
         unsigned code_point, latin9;
     } cases[] = {
-        {0x0000, 0x00}, {0x0041, 0x41}, {0x00A4, 0xA4}, {0x00BD, 0xBD}, {0x00FF, 0xFF},
-        {0x0100, 0x100}, {0x0152, 0xBC}, {0x0153, 0xBD}, {0x0160, 0xA6}, {0x0161, 0xA8},
-        {0x0178, 0xBE}, {0x017D, 0xB4}, {0x017E, 0xB8}, {0x20AC, 0xA4}, {0x2026, 0x100},
-        {0x10FFFF, 0x100}, {0x7FFFFFFF, 0x100},
+        {0x0000, 0x00}, {0x0041, 0x41}, {0x00A4, 0xA4},  {0x00BD, 0xBD},    {0x00FF, 0xFF},      {0x0100, 0x100},
+        {0x0152, 0xBC}, {0x0153, 0xBD}, {0x0160, 0xA6},  {0x0161, 0xA8},    {0x0178, 0xBE},      {0x017D, 0xB4},
+        {0x017E, 0xB8}, {0x20AC, 0xA4}, {0x2026, 0x100}, {0x10FFFF, 0x100}, {0x7FFFFFFF, 0x100},
     };
     for (const auto &c : cases) EXPECT_EQ(to_latin9(c.code_point), c.latin9) << std::hex << c.code_point;
 }
@@ -81,26 +80,28 @@ TEST(TextTest, Utf8ToLatin9WalksTheInputAsGiven) {
         std::string expected;
     } cases[] = {
         {"Gr\xC3\xBCn", 5, "Gr\xFCn"},
-        {"\xE2\x82\xAC", 3, "\xA4"},                  // euro sign
+        {"\xE2\x82\xAC", 3, "\xA4"},                      // euro sign
         {"\xC5\xA0\xC5\xBE\xC5\x92", 6, "\xA6\xB8\xBC"},  // Š ž Œ
-        {"\xC2\xBD", 2, "\xBD"},                      // ½ keeps its byte value
-        {"\xE2\x80\xA6", 3, ""},                      // U+2026 has no Latin-9 byte
-        {"a\xF0\x9F\x98\x80z", 6, "az"},               // nor has U+1F600
-        {"\xC3\x41", 2, ""},                          // broken: the letter goes with it
-        {"\xE2\x41\x42\x43", 4, "C"},                 // a broken 3-byte sequence claims 3 bytes
-        {"\x41\xC3", 2, "A"},                         // incomplete at the end
+        {"\xC2\xBD", 2, "\xBD"},                          // ½ keeps its byte value
+        {"\xE2\x80\xA6", 3, ""},                          // U+2026 has no Latin-9 byte
+        {"a\xF0\x9F\x98\x80z", 6, "az"},                  // nor has U+1F600
+        {"\xC3\x41", 2, ""},                              // broken: the letter goes with it
+        {"\xE2\x41\x42\x43", 4, "C"},                     // a broken 3-byte sequence claims 3 bytes
+        {"\x41\xC3", 2, "A"},                             // incomplete at the end
         {"ab\xE2\x82", 4, "ab"},
-        {"\xC3\xBC\x41", 1, ""},                      // the length cuts the sequence
-        {"\xC3\x80\x80\x41\xC2", 5, "\xC0" "A"},      // stray continuation bytes and a cut lead
+        {"\xC3\xBC\x41", 1, ""},  // the length cuts the sequence
+        {"\xC3\x80\x80\x41\xC2", 5,
+         "\xC0"
+         "A"},  // stray continuation bytes and a cut lead
         {"\x80\x41", 2, "A"},
         {"\xFE\xFF\x41", 3, "A"},
-        {"\xC0\x80", 2, "\0"s},                       // overlong forms carry their value
+        {"\xC0\x80", 2, "\0"s},  // overlong forms carry their value
         {"\xC1\x81", 2, "A"},
         {"\xF0\x80\x81\x81", 4, "A"},
         {"\xF8\x80\x80\x83\xA9", 5, "\xE9"},
         {"\xFC\x80\x80\x80\x83\xA9", 6, "\xE9"},
         {"\xFD\xBF\xBF\xBF\xBF\xBF", 6, ""},
-        {"A\0B"s, 3, "A\0B"s},                        // a zero inside the length is a character
+        {"A\0B"s, 3, "A\0B"s},  // a zero inside the length is a character
         {"", 0, ""},
     };
     for (const auto &c : cases) expect_utf8_to_latin9(c.input, c.length, c.expected);
@@ -161,9 +162,9 @@ TEST(TextTest, Latin9ToUtf8AllocatesToTheNextMultipleOfEightZeroFilled) {
         {nullptr, ""},
         {"", ""},
         {"\xA4", "\xE2\x82\xAC"},
-        {"abcdefg", "abcdefg"},                            // n = 7: 8 bytes
-        {"abcdefgh", "abcdefgh"},                          // n = 8: 16 bytes
-        {"Gr\xFCn \xA4", "Gr\xC3\xBCn \xE2\x82\xAC"},      // n = 9: 16 bytes
+        {"abcdefg", "abcdefg"},                        // n = 7: 8 bytes
+        {"abcdefgh", "abcdefgh"},                      // n = 8: 16 bytes
+        {"Gr\xFCn \xA4", "Gr\xC3\xBCn \xE2\x82\xAC"},  // n = 9: 16 bytes
     };
     for (const auto &c : cases) {
         char *utf8 = latin9_to_utf8(c.latin9);
@@ -211,7 +212,7 @@ TEST(TextTest, TruncateCutsWithThreeDot) {
         {"", 19, "\0"s},
         {"ab", 1, "\x85\0\0"s},
         {"a", 1, "a\0"s},
-        {"ab", 0, "ab\0"s},   // no room for the mark: unchanged
+        {"ab", 0, "ab\0"s},  // no room for the mark: unchanged
         {"ab", -3, "ab\0"s},
     };
     for (const auto &c : cases) {
@@ -293,7 +294,9 @@ TEST(TextTest, DecimalReadingsAgreeWithStrtoll) {
         EXPECT_EQ(text::call_time(t), expected < 0 ? clamped : expected);
     }
     // A byte that is a blank only in some locales is none here.
-    EXPECT_FALSE(text::read_decimal("\xA0" "5").digits);
+    EXPECT_FALSE(text::read_decimal("\xA0"
+                                    "5")
+                     .digits);
     EXPECT_EQ(text::to_int(nullptr), 0);
 }
 

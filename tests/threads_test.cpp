@@ -142,7 +142,8 @@ protected:
             exec("INSERT INTO tbl_pbook (LNAME, FNAME, HOME, ACCRIGHTS) VALUES ('" +
                  std::string(1, static_cast<char>('A' + i % 17)) + "name" + std::to_string(i) + "', 'F', '0" +
                  std::to_string(i) + "', '1')");
-        exec("INSERT INTO tbl_dectdev VALUES (1, '1', '0102030405', 1, 'HS1', 1, 1), (2, '2', '0a0b0c0d0e', 1, 'HS2', 1, 1)");
+        exec("INSERT INTO tbl_dectdev VALUES (1, '1', '0102030405', 1, 'HS1', 1, 1), (2, '2', '0a0b0c0d0e', 1, 'HS2', "
+             "1, 1)");
         ifdb_liaResetInhomeDevicelist();
         initial_ = dir_.file("initial.db");
         exec("VACUUM INTO '" + initial_ + "'");

@@ -87,8 +87,10 @@ void print_rows(const std::vector<AppRow> &rows, const Style &style) {
 int show_apps(const Database &db, const ShowOptions &o, const Style &style) {
     if (o.screen) throw Failure("the app devices are no handset list; show them as a table or with --json", 2);
     const std::vector<AppRow> rows = read_apps(db);
-    if (o.json) print_json(rows);
-    else print_rows(rows, style);
+    if (o.json)
+        print_json(rows);
+    else
+        print_rows(rows, style);
     return 0;
 }
 

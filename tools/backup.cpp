@@ -165,12 +165,11 @@ void add_backup_commands(CLI::App &parent, const Globals &globals, Run &run) {
     auto *backup_cmd = parent.add_subcommand("backup", "copy a whole database, consistent while it is in use");
     add_file_argument(*backup_cmd, b->from);
     backup_cmd->add_option("DEST", b->to, "the copy to write")->required();
-    backup_cmd->footer(
-        "Copies every table (with every handset's access rights) by SQLite's online\n"
-        "backup, in one read of FILE: consistent while the base station writes, and FILE\n"
-        "is not changed. DEST is written beside its place, checked with SQLite's\n"
-        "integrity check, synced and renamed into it: an older DEST stays whole when\n"
-        "anything fails.");
+    backup_cmd->footer("Copies every table (with every handset's access rights) by SQLite's online\n"
+                       "backup, in one read of FILE: consistent while the base station writes, and FILE\n"
+                       "is not changed. DEST is written beside its place, checked with SQLite's\n"
+                       "integrity check, synced and renamed into it: an older DEST stays whole when\n"
+                       "anything fails.");
     backup_cmd->callback([b, &globals, &run] { run = [b, &globals] { return backup(*b, globals); }; });
 
     auto r = std::make_shared<BackupOptions>();
@@ -178,12 +177,11 @@ void add_backup_commands(CLI::App &parent, const Globals &globals, Run &run) {
     restore_cmd->add_option("BACKUP", r->from, "the backup to restore")->required();
     add_file_argument(*restore_cmd, r->to);
     restore_cmd->add_flag("--force", r->force, "restore also while another process has FILE open for writing");
-    restore_cmd->footer(
-        "BACKUP must pass SQLite's integrity check. A missing FILE is written as backup\n"
-        "writes its DEST. An existing FILE is replaced whole in one transaction on it\n"
-        "(waiting up to 2 s for another process's lock), which every process that has\n"
-        "it open sees at once; it is refused while another process has FILE open for\n"
-        "writing (the base station), unless --force is given.");
+    restore_cmd->footer("BACKUP must pass SQLite's integrity check. A missing FILE is written as backup\n"
+                        "writes its DEST. An existing FILE is replaced whole in one transaction on it\n"
+                        "(waiting up to 2 s for another process's lock), which every process that has\n"
+                        "it open sees at once; it is refused while another process has FILE open for\n"
+                        "writing (the base station), unless --force is given.");
     restore_cmd->callback([r, &globals, &run] { run = [r, &globals] { return restore(*r, globals); }; });
 }
 

@@ -164,8 +164,8 @@ int calls_add(const CallAddOptions &o, const Globals &g) {
 
     const Database db(o.file, {&schema::kClist}, Database::Access::kWrite, g.trace);
     db.call("the call could not be stored", [&] { return ifdb_liaAddCallerListEntry(&entry) == 1; });
-    say("liactl: stored " + std::string(o.read ? "a read " : "a new ") + o.type + " call, number " + number +
-        ", at " + local_text(when));
+    say("liactl: stored " + std::string(o.read ? "a read " : "a new ") + o.type + " call, number " + number + ", at " +
+        local_text(when));
     return 0;
 }
 
@@ -184,8 +184,8 @@ int calls_delete(const CallDeleteOptions &o, const Globals &g) {
     }
     if (o.all) {
         // "all 3 missed calls", "all 6 calls"
-        const std::string calls = "all " + std::to_string(count) + (o.list == "all" ? "" : " " + o.list) +
-                                  (count == 1 ? " call" : " calls");
+        const std::string calls =
+            "all " + std::to_string(count) + (o.list == "all" ? "" : " " + o.list) + (count == 1 ? " call" : " calls");
         confirm("this deletes " + calls + " of " + o.file, o.yes);
         db.call("the " + o.list + " calls could not be deleted",
                 [&] { return ifdb_liaDeleteCallerListAll(list.type) == 1; });
@@ -227,9 +227,8 @@ void add_delete_command(CLI::App &calls, const Globals &globals, Run &run) {
         cmd->add_option("POSITION", o->position, "position in the list, 1 the newest")->check(number_in(1, 65535));
     auto *all = cmd->add_flag("--all", o->all, "delete every call of the list")->excludes(pos);
     cmd->add_flag("--yes", o->yes, "with --all: delete without asking")->needs(all);
-    cmd->footer(
-        "--all deletes the whole list: it asks first on a terminal, and without one it\n"
-        "needs --yes.");
+    cmd->footer("--all deletes the whole list: it asks first on a terminal, and without one it\n"
+                "needs --yes.");
     cmd->callback([o, pos, all, &globals, &run] {
         if (pos->count() == 0 && all->count() == 0) throw CLI::ValidationError("POSITION", "give a position or --all");
         run = [o, &globals] { return calls_delete(*o, globals); };

@@ -95,7 +95,8 @@ struct Findings {
 };
 
 void say_lines(const Findings &f, bool full) {
-    if (f.intact()) say("integrity: ok (" + f.how + (full ? ")" : "; --full checks every row and index)"));
+    if (f.intact())
+        say("integrity: ok (" + f.how + (full ? ")" : "; --full checks every row and index)"));
     else
         for (const std::string &problem : f.damage) say("integrity: " + problem);
     for (const TableVerdict &verdict : f.tables) {
@@ -136,16 +137,19 @@ int check(const CheckOptions &o, const Globals &g) {
     f.damage = integrity.problems();
     f.tables = check_tables(db, kAllTables);
     f.lock = lock_holder(path);
-    const auto unusable = static_cast<std::size_t>(std::count_if(
-        f.tables.begin(), f.tables.end(), [](const TableVerdict &v) { return !v.problems.empty(); }));
+    const auto unusable = static_cast<std::size_t>(
+        std::count_if(f.tables.begin(), f.tables.end(), [](const TableVerdict &v) { return !v.problems.empty(); }));
     if (!f.intact())
         f.verdict = path + " is damaged: the " + f.how + " found " + plural(f.damage.size(), "problem");
     else if (unusable > 0)
         f.verdict = path + " has " + plural(unusable, "table") + " that the library cannot use";
-    else f.verdict = path + " is a usable management database";
+    else
+        f.verdict = path + " is a usable management database";
     f.usable = f.intact() && unusable == 0;
-    if (o.json) say_json(f, path, o.full);
-    else say_lines(f, o.full);
+    if (o.json)
+        say_json(f, path, o.full);
+    else
+        say_lines(f, o.full);
     return f.usable ? 0 : 1;
 }
 
@@ -157,22 +161,21 @@ void add_check_command(CLI::App &parent, const Globals &globals, Run &run) {
     add_file_argument(*cmd, o->file);
     cmd->add_flag("--full", o->full, "the complete integrity check (every row and index), not the quick one");
     cmd->add_flag("--json", o->json, "say it as one JSON object (see below)");
-    cmd->footer(
-        "Runs SQLite's quick check (or with --full its integrity check) and names each\n"
-        "problem once, checks that every table has the columns of the plain schema in its\n"
-        "order (the reads find theirs by name; the default app slots and accounts are\n"
-        "written by position), and says when another process holds a lock on the file.\n"
-        "Exit 0 when the library can use the file, 1 when it is damaged or a table is not\n"
-        "as the library expects.\n"
-        "\n"
-        "--json says the same as one object, its keys always in this order:\n"
-        "  {\"file\": FILE, \"check\": \"quick\" or \"full\", \"intact\": true or false,\n"
-        "   \"problems\": [the integrity problems, each once],\n"
-        "   \"tables\": [{\"table\": NAME, \"usable\": true or false, \"problems\": [...]}, ...],\n"
-        "   \"lock\": what another process holds, or null, \"usable\": true or false,\n"
-        "   \"verdict\": the closing line}\n"
-        "A file that cannot be checked at all (missing, locked, not a database) gives one\n"
-        "line on standard error and no JSON.");
+    cmd->footer("Runs SQLite's quick check (or with --full its integrity check) and names each\n"
+                "problem once, checks that every table has the columns of the plain schema in its\n"
+                "order (the reads find theirs by name; the default app slots and accounts are\n"
+                "written by position), and says when another process holds a lock on the file.\n"
+                "Exit 0 when the library can use the file, 1 when it is damaged or a table is not\n"
+                "as the library expects.\n"
+                "\n"
+                "--json says the same as one object, its keys always in this order:\n"
+                "  {\"file\": FILE, \"check\": \"quick\" or \"full\", \"intact\": true or false,\n"
+                "   \"problems\": [the integrity problems, each once],\n"
+                "   \"tables\": [{\"table\": NAME, \"usable\": true or false, \"problems\": [...]}, ...],\n"
+                "   \"lock\": what another process holds, or null, \"usable\": true or false,\n"
+                "   \"verdict\": the closing line}\n"
+                "A file that cannot be checked at all (missing, locked, not a database) gives one\n"
+                "line on standard error and no JSON.");
     cmd->callback([o, &globals, &run] { run = [o, &globals] { return check(*o, globals); }; });
 }
 

@@ -10,8 +10,8 @@ namespace liactl {
 
 void copy_database(sqlite3 *from, sqlite3 *to, const std::string &from_name, const std::string &to_name) {
     sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
-    if (backup == nullptr) throw Failure(explain(to_name.empty() ? from_name : to_name, sqlite3_errcode(to),
-                                                 sqlite3_errmsg(to)));
+    if (backup == nullptr)
+        throw Failure(explain(to_name.empty() ? from_name : to_name, sqlite3_errcode(to), sqlite3_errmsg(to)));
     // All pages in one step: one read transaction of the source, so no write of another process
     // falls between two pages.
     const int stepped = sqlite3_backup_step(backup, -1);

@@ -44,7 +44,8 @@ private:
     CsvRecord next_record() {
         CsvRecord record;
         record.line = line_;
-        while (next_field(record)) {}
+        while (next_field(record)) {
+        }
         return record;
     }
 
@@ -112,9 +113,9 @@ enum class Role { kNone, kLast, kFirst, kWhole, kOrganisation, kNumber, kPairTyp
 
 struct Column {
     Role role = Role::kNone;
-    std::string name;    // as the header writes it
+    std::string name;  // as the header writes it
     Kind kind = Kind::kUntyped;
-    int pair = 0;        // "Phone 2 - Type" and "Phone 2 - Value": 2
+    int pair = 0;  // "Phone 2 - Type" and "Phone 2 - Value": 2
 };
 
 // The header without blanks and punctuation, in lower case: "Phone 1 - Value" gives
@@ -129,15 +130,24 @@ std::string squeezed(std::string_view header) {
 // (English and German).
 Role name_role(const std::string &h) {
     static const std::pair<const char *, Role> kNames[] = {
-        {"lastname", Role::kLast},          {"last", Role::kLast},
-        {"familyname", Role::kLast},        {"surname", Role::kLast},
-        {"nachname", Role::kLast},          {"firstname", Role::kFirst},
-        {"first", Role::kFirst},            {"givenname", Role::kFirst},
-        {"vorname", Role::kFirst},          {"name", Role::kWhole},
-        {"fullname", Role::kWhole},         {"displayname", Role::kWhole},
-        {"anzeigename", Role::kWhole},      {"company", Role::kOrganisation},
-        {"organization", Role::kOrganisation}, {"organisation", Role::kOrganisation},
-        {"organizationname", Role::kOrganisation}, {"organization1name", Role::kOrganisation},
+        {"lastname", Role::kLast},
+        {"last", Role::kLast},
+        {"familyname", Role::kLast},
+        {"surname", Role::kLast},
+        {"nachname", Role::kLast},
+        {"firstname", Role::kFirst},
+        {"first", Role::kFirst},
+        {"givenname", Role::kFirst},
+        {"vorname", Role::kFirst},
+        {"name", Role::kWhole},
+        {"fullname", Role::kWhole},
+        {"displayname", Role::kWhole},
+        {"anzeigename", Role::kWhole},
+        {"company", Role::kOrganisation},
+        {"organization", Role::kOrganisation},
+        {"organisation", Role::kOrganisation},
+        {"organizationname", Role::kOrganisation},
+        {"organization1name", Role::kOrganisation},
         {"firma", Role::kOrganisation},
     };
     for (const auto &[name, role] : kNames)
@@ -147,9 +157,9 @@ Role name_role(const std::string &h) {
 
 // Words that make a column one of numbers, whatever else it names ("Car Phone", "Home Fax").
 bool number_word(const std::string &w) {
-    static const char *const kWords[] = {"phone",  "telephone", "tel",   "telefon", "mobile", "mobil",
-                                         "cell",   "iphone",    "handy", "fax",     "pager",  "isdn",
-                                         "telex",  "mobiltelefon", "autotelefon", "callback"};
+    static const char *const kWords[] = {"phone", "telephone",    "tel",         "telefon", "mobile", "mobil",
+                                         "cell",  "iphone",       "handy",       "fax",     "pager",  "isdn",
+                                         "telex", "mobiltelefon", "autotelefon", "callback"};
     return std::any_of(std::begin(kWords), std::end(kWords), [&](const char *k) { return w == k; });
 }
 

@@ -30,8 +30,8 @@ std::string explain(const std::string &path, int code, const std::string &messag
 }
 
 std::string explain_message(const std::string &path, const std::string &message, bool hint) {
-    for (const int code : {SQLITE_CORRUPT, SQLITE_NOTADB, SQLITE_FULL, SQLITE_IOERR, SQLITE_BUSY, SQLITE_LOCKED,
-                           SQLITE_READONLY})
+    for (const int code :
+         {SQLITE_CORRUPT, SQLITE_NOTADB, SQLITE_FULL, SQLITE_IOERR, SQLITE_BUSY, SQLITE_LOCKED, SQLITE_READONLY})
         if (message == sqlite3_errstr(code)) return explain(path, code, message, hint);
     return explain(path, SQLITE_ERROR, message, hint);
 }

@@ -55,10 +55,9 @@ void add_export_command(CLI::App &phonebook, const Globals &globals, Run &run) {
         ->check(one_of({"vcard", "csv"}))
         ->capture_default_str();
     cmd->add_option("-o,--output", o->output, "the file to write (default: standard output)")->type_name("FILE");
-    cmd->footer(
-        "CSV: a header line Last name,First name,Home,Office,Mobile, fields quoted as\n"
-        "RFC 4180 says. vCard 4.0: N, FN and one TEL per number (TYPE=home, work, cell),\n"
-        "lines folded at 75 bytes.");
+    cmd->footer("CSV: a header line Last name,First name,Home,Office,Mobile, fields quoted as\n"
+                "RFC 4180 says. vCard 4.0: N, FN and one TEL per number (TYPE=home, work, cell),\n"
+                "lines folded at 75 bytes.");
     cmd->callback([o, &globals, &run] { run = [o, &globals] { return pbook_export(*o, globals); }; });
 }
 

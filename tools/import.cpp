@@ -32,7 +32,7 @@ struct ImportOptions {
 struct Plan {
     std::vector<std::pair<std::uint8_t, std::string>> fields;
     std::array<std::string, kEntryTextCount> texts;  // the same, by kEntryTexts
-    std::vector<std::string> reasons;  // empty: it is added
+    std::vector<std::string> reasons;                // empty: it is added
     std::vector<std::string> without;  // what is said of an added one: numbers without a field, what --lossy left out
     std::vector<std::string> placed;   // where numbers of a guessed field went
 };
@@ -99,8 +99,10 @@ Plan plan_contact(const Contact &c, const TextInput &input, int in_use) {
 // The contact as the report names it, on one line whatever its texts hold.
 std::string shown_name(const Contact &c) {
     std::string name;
-    if (!c.last.empty() && !c.first.empty()) name = c.last + ", " + c.first;
-    else if (!c.last.empty() || !c.first.empty()) name = c.last + c.first;
+    if (!c.last.empty() && !c.first.empty())
+        name = c.last + ", " + c.first;
+    else if (!c.last.empty() || !c.first.empty())
+        name = c.last + c.first;
     else
         for (const std::string *n : {&c.home, &c.office, &c.mobile})
             if (name.empty() && !n->empty()) name = *n;
@@ -189,7 +191,8 @@ void say_summary(const ImportOptions &o, const std::string &shared, int added, i
     if (o.dry_run)
         say("liactl: dry run: " + of + " would be added" + where + ", " + std::to_string(left) + " would be left out" +
             duplicates + "; nothing was changed");
-    else say("liactl: imported " + of + where + ", " + std::to_string(left) + " left out" + duplicates);
+    else
+        say("liactl: imported " + of + where + ", " + std::to_string(left) + " left out" + duplicates);
 }
 
 // One contact of the JSON report: where it stands, its texts as read (under the keys of show's
@@ -240,8 +243,8 @@ int pbook_import(const ImportOptions &o, const Globals &g) {
         int in_use = entries_in_use(db);
         // What the handset has, with what this import adds: a contact twice in the file is a
         // duplicate too.
-        std::vector<StoredEntry> existing = o.on_duplicate == "add" ? std::vector<StoredEntry>{}
-                                                                    : handset_entries(db, o.handset);
+        std::vector<StoredEntry> existing =
+            o.on_duplicate == "add" ? std::vector<StoredEntry>{} : handset_entries(db, o.handset);
         for (const Contact &c : contacts) {
             const std::string where = "line " + std::to_string(c.line) + ": " + shown_name(c) + ": ";
             const Plan plan = plan_contact(c, g.text, in_use);
@@ -256,7 +259,8 @@ int pbook_import(const ImportOptions &o, const Globals &g) {
                 continue;
             }
             if (!plan.reasons.empty()) {
-                lines.push_back(where + (o.dry_run ? "would be left out: " : "left out: ") + joined(plan.reasons, "; "));
+                lines.push_back(where + (o.dry_run ? "would be left out: " : "left out: ") +
+                                joined(plan.reasons, "; "));
                 ++left;
                 continue;
             }
@@ -274,8 +278,10 @@ int pbook_import(const ImportOptions &o, const Globals &g) {
                             (plan.without.empty() ? "" : ", without " + joined(plan.without, ", ")) +
                             (plan.placed.empty() ? "" : "; " + joined(plan.placed, "; ")));
         }
-        if (o.dry_run) transaction.rollback("the dry run could not be undone");
-        else transaction.commit("the import could not be stored");
+        if (o.dry_run)
+            transaction.rollback("the dry run could not be undone");
+        else
+            transaction.commit("the import could not be stored");
     } catch (const Failure &e) {
         if (o.dry_run) throw;
         throw Failure(std::string(e.what()) + "; nothing was stored", e.code());
@@ -304,31 +310,30 @@ void add_import_command(CLI::App &phonebook, const Globals &globals, Run &run) {
                     "a contact the handset has already (same names, a same number): skip, replace, add")
         ->check(CLI::IsMember({"skip", "replace", "add"}))
         ->capture_default_str();
-    cmd->footer(
-        "Reads vCard 2.1, 3.0 and 4.0 (folded lines, escapes, quoted-printable, CHARSET,\n"
-        "tel: URIs, labels) or CSV with a header line as Outlook, Google, Thunderbird,\n"
-        "Apple exporters and spreadsheets write it (comma, semicolon or tab); UTF-8, or\n"
-        "UTF-16 and UTF-8 with a byte-order mark; lines may end in LF, CR LF or CR. Every\n"
-        "contact is added through the library as a handset adds it; one that cannot be\n"
-        "stored as it is (no name and no number, characters Latin-9 lacks, a text too\n"
-        "long, a number with other than dial characters, a full phonebook) is reported\n"
-        "with its line and left out. What the entry has no field for (a fax number, a\n"
-        "fourth number, an extension) is said, and so is where a number went whose type\n"
-        "the handset has no field for. A contact the handset has already (the same\n"
-        "names and a same number) is skipped unless --on-duplicate says otherwise.\n"
-        "Exit 0 when every contact was stored or skipped (would be, with --dry-run),\n"
-        "else 1.\n"
-        "\n"
-        "--json reports as one object, its keys always in this order:\n"
-        "  {\"input\": IN, \"handset\": N, \"shared_with\": the digits, or null,\n"
-        "   \"dry_run\": true or false, \"contacts\": [{\"line\": N, \"last_name\": ...,\n"
-        "   \"first_name\": ..., \"home\": ..., \"office\": ..., \"mobile\": ...,\n"
-        "   \"added\": true or false, \"duplicate\": true when skipped as one,\n"
-        "   \"without\": [what an added one was stored without], \"guessed\": [where a\n"
-        "   number of no known type went], \"reasons\": [why one was left out]}, ...],\n"
-        "   \"added\": N, \"left_out\": N, \"skipped\": N, \"stored\": true or false}\n"
-        "The texts are as the file gives them. An import that fails gives one line on\n"
-        "standard error and no JSON.");
+    cmd->footer("Reads vCard 2.1, 3.0 and 4.0 (folded lines, escapes, quoted-printable, CHARSET,\n"
+                "tel: URIs, labels) or CSV with a header line as Outlook, Google, Thunderbird,\n"
+                "Apple exporters and spreadsheets write it (comma, semicolon or tab); UTF-8, or\n"
+                "UTF-16 and UTF-8 with a byte-order mark; lines may end in LF, CR LF or CR. Every\n"
+                "contact is added through the library as a handset adds it; one that cannot be\n"
+                "stored as it is (no name and no number, characters Latin-9 lacks, a text too\n"
+                "long, a number with other than dial characters, a full phonebook) is reported\n"
+                "with its line and left out. What the entry has no field for (a fax number, a\n"
+                "fourth number, an extension) is said, and so is where a number went whose type\n"
+                "the handset has no field for. A contact the handset has already (the same\n"
+                "names and a same number) is skipped unless --on-duplicate says otherwise.\n"
+                "Exit 0 when every contact was stored or skipped (would be, with --dry-run),\n"
+                "else 1.\n"
+                "\n"
+                "--json reports as one object, its keys always in this order:\n"
+                "  {\"input\": IN, \"handset\": N, \"shared_with\": the digits, or null,\n"
+                "   \"dry_run\": true or false, \"contacts\": [{\"line\": N, \"last_name\": ...,\n"
+                "   \"first_name\": ..., \"home\": ..., \"office\": ..., \"mobile\": ...,\n"
+                "   \"added\": true or false, \"duplicate\": true when skipped as one,\n"
+                "   \"without\": [what an added one was stored without], \"guessed\": [where a\n"
+                "   number of no known type went], \"reasons\": [why one was left out]}, ...],\n"
+                "   \"added\": N, \"left_out\": N, \"skipped\": N, \"stored\": true or false}\n"
+                "The texts are as the file gives them. An import that fails gives one line on\n"
+                "standard error and no JSON.");
     cmd->callback([o, &globals, &run] { run = [o, &globals] { return pbook_import(*o, globals); }; });
 }
 

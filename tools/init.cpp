@@ -70,8 +70,10 @@ void write_defaults(const std::string &path, bool trace) {
                                                                       {"user", "DECTLIA_USER_PASSWORD"}};
     for (const auto &[account, setting] : kAccounts) {
         const char *value = std::getenv(setting);
-        if (value != nullptr && *value != '\0') say(std::string("liactl: wrote the account ") + account);
-        else warn(std::string(setting) + " is not set: the account " + account + " was left out");
+        if (value != nullptr && *value != '\0')
+            say(std::string("liactl: wrote the account ") + account);
+        else
+            warn(std::string(setting) + " is not set: the account " + account + " was left out");
     }
 }
 
@@ -97,10 +99,9 @@ void add_init_command(CLI::App &parent, const Globals &globals, Run &run) {
     auto *cmd = parent.add_subcommand("init", "create a management database (never overwrites)");
     cmd->add_option("FILE", o->file, "the database file to create")->required();
     cmd->add_flag("--defaults", o->defaults, "also write the default rows (see below)");
-    cmd->footer(
-        "--defaults writes the default in-home installation, the four app slots and\n"
-        "the accounts admin and user through the library's own resets; their\n"
-        "passwords are the settings DECTLIA_ADMIN_PASSWORD and DECTLIA_USER_PASSWORD.");
+    cmd->footer("--defaults writes the default in-home installation, the four app slots and\n"
+                "the accounts admin and user through the library's own resets; their\n"
+                "passwords are the settings DECTLIA_ADMIN_PASSWORD and DECTLIA_USER_PASSWORD.");
     cmd->callback([o, &globals, &run] { run = [o, &globals] { return init(*o, globals); }; });
 }
 

@@ -27,7 +27,6 @@ struct flock probe(int fd, off_t start, off_t length) {
 
 std::string holder(const struct flock &lock) { return "process " + std::to_string(lock.l_pid); }
 
-
 // True when the database file's header says WAL (file format versions 2).
 bool in_wal_mode(int fd) {
     unsigned char header[20];
@@ -50,10 +49,12 @@ std::string wal_lock_holder(const std::string &path) {
     const struct flock write = probe(fd, kWalWriteLock, 1);
     const struct flock checkpoint = probe(fd, kWalCheckpointLock, 1);
     const struct flock read = probe(fd, kWalReadLocks, kWalReadLockCount);
-    if (write.l_type != F_UNLCK) text = holder(write) + " holds the WAL write lock: it is writing, reading goes on";
+    if (write.l_type != F_UNLCK)
+        text = holder(write) + " holds the WAL write lock: it is writing, reading goes on";
     else if (checkpoint.l_type != F_UNLCK)
         text = holder(checkpoint) + " holds the WAL checkpoint lock: it copies the WAL into the file, reading goes on";
-    else if (read.l_type != F_UNLCK) text = holder(read) + " holds a WAL read lock: it is reading, writing goes on";
+    else if (read.l_type != F_UNLCK)
+        text = holder(read) + " holds a WAL read lock: it is reading, writing goes on";
     close(fd);
     return text;
 }
@@ -71,12 +72,14 @@ std::string lock_holder(const std::string &path) {
     const struct flock shared = probe(fd, kSharedFirst, kSharedSize);
     const struct flock pending = probe(fd, kPendingByte, 1);
     const struct flock reserved = probe(fd, kReservedByte, 1);
-    if (shared.l_type == F_WRLCK) text = holder(shared) + " holds an exclusive lock: it is writing, no one may read";
+    if (shared.l_type == F_WRLCK)
+        text = holder(shared) + " holds an exclusive lock: it is writing, no one may read";
     else if (pending.l_type == F_WRLCK)
         text = holder(pending) + " holds a pending lock: it waits to write, no new reader may start";
     else if (reserved.l_type == F_WRLCK)
         text = holder(reserved) + " holds a reserved lock: its write transaction is open, reading goes on";
-    else if (shared.l_type == F_RDLCK) text = holder(shared) + " holds a shared lock: it is reading, no one may write";
+    else if (shared.l_type == F_RDLCK)
+        text = holder(shared) + " holds a shared lock: it is reading, no one may write";
     close(fd);
     return text;
 }

@@ -22,9 +22,12 @@ std::string roff(const std::string &text) {
     bool line_start = true;
     for (char c : text) {
         if (line_start && (c == '.' || c == '\'')) out += "\\&";
-        if (c == '\\') out += "\\e";
-        else if (c == '-') out += "\\-";
-        else out += c;
+        if (c == '\\')
+            out += "\\e";
+        else if (c == '-')
+            out += "\\-";
+        else
+            out += c;
         line_start = c == '\n';
     }
     return out;
@@ -54,8 +57,10 @@ void page_command(const CLI::App &cmd, const std::string &path, const std::strin
     for (const CLI::Option *o : cmd.get_options())
         if (o->get_positional())
             usage += std::string(" ") + (o->get_required() ? "" : "[") + o->get_name() + (o->get_required() ? "" : "]");
-    if (!commands(cmd).empty()) usage += " COMMAND";
-    else usage += " [OPTIONS]";
+    if (!commands(cmd).empty())
+        usage += " COMMAND";
+    else
+        usage += " [OPTIONS]";
     std::printf(".SS \"%s\"\n%s\n", roff(usage).c_str(), roff(cmd.get_description()).c_str());
     for (const std::string &alias : cmd.get_aliases())
         std::printf(".br\nAlso: \\fB%s\\fR\n", roff(above + " " + alias).c_str());
@@ -74,10 +79,9 @@ void print_manpage(const CLI::App &app) {
     std::printf(".SH NAME\nliactl \\- %s\n",
                 roff(app.get_description().substr(app.get_description().find(':') + 2)).c_str());
     std::printf(".SH SYNOPSIS\n.B liactl\n[\\fIGLOBAL OPTIONS\\fR] \\fICOMMAND\\fR [\\fIARGUMENTS\\fR]\n");
-    std::printf(
-        ".SH DESCRIPTION\nliactl is how integrators, testers and installers see and change the lists of a "
-        "base station's management database: every list decoded as a handset gets it, edits made as a "
-        "handset or the DECT stack makes them, phonebooks in and out as vCard or CSV.\n");
+    std::printf(".SH DESCRIPTION\nliactl is how integrators, testers and installers see and change the lists of a "
+                "base station's management database: every list decoded as a handset gets it, edits made as a "
+                "handset or the DECT stack makes them, phonebooks in and out as vCard or CSV.\n");
     std::printf(".SH GLOBAL OPTIONS\n");
     for (const CLI::Option *o : app.get_options()) {
         if (hidden(o) || o->get_name() == "-h,--help" || o->get_name() == "--help") continue;
@@ -88,10 +92,9 @@ void print_manpage(const CLI::App &app) {
     for (const CLI::App *cmd : commands(app)) page_command(*cmd, "liactl " + cmd->get_name(), "liactl");
     std::printf(".SH TEXTS\n%s\n", roff(kTextRules).c_str());
     std::printf(".SH EXIT STATUS\n.nf\n%s\n.fi\n", roff(kExitCodes).c_str());
-    std::printf(
-        ".SH ENVIRONMENT\n.TP\n.B DECTLIA_PIC_STORAGE\nthe picture folder (default /data/pic_storage)\n"
-        ".TP\n.B DECTLIA_ADMIN_PASSWORD, DECTLIA_USER_PASSWORD\nthe passwords init \\-\\-defaults gives "
-        "the accounts admin and user\n.TP\n.B NO_COLOR\nno colours on a terminal\n");
+    std::printf(".SH ENVIRONMENT\n.TP\n.B DECTLIA_PIC_STORAGE\nthe picture folder (default /data/pic_storage)\n"
+                ".TP\n.B DECTLIA_ADMIN_PASSWORD, DECTLIA_USER_PASSWORD\nthe passwords init \\-\\-defaults gives "
+                "the accounts admin and user\n.TP\n.B NO_COLOR\nno colours on a terminal\n");
 }
 
 namespace {
@@ -143,12 +146,12 @@ std::string takes(CLI::Option *o, const std::vector<CLI::Option *> &arguments) {
 }
 
 struct Completion {
-    std::string command_cases;   // a key and a word: the command they name
-    std::string subcommands;     // a key: the commands below it
-    std::string options;         // a key: its options and the global ones
-    std::string values;          // a key and an option: what its value takes
-    std::string arguments;       // a key and an argument's index: what it takes
-    std::string globals;         // the global options
+    std::string command_cases;  // a key and a word: the command they name
+    std::string subcommands;    // a key: the commands below it
+    std::string options;        // a key: its options and the global ones
+    std::string values;         // a key and an option: what its value takes
+    std::string arguments;      // a key and an argument's index: what it takes
+    std::string globals;        // the global options
 };
 
 std::string key_of(const std::string &above, const CLI::App &sub) {
@@ -173,14 +176,13 @@ void complete_command(CLI::App &cmd, const std::string &key, Completion &c) {
         if (o->get_positional() || hidden(o)) continue;
         const std::vector<std::string> words = option_words(o);
         options.insert(options.end(), words.begin(), words.end());
-        if (key.empty() && words.front() != "--help" && words.front() != "--version")
-            c.globals += " " + words.front();
+        if (key.empty() && words.front() != "--help" && words.front() != "--version") c.globals += " " + words.front();
         if (!takes_value(o)) continue;
         // A global option's value is the same after any command.
         const std::string scope = key.empty() ? "*" : "\"" + key;
         for (const std::string &w : words)
-            c.values += "    " + scope + (key.empty() ? "\"|" : "|") + w + "\") echo \"" + takes(o, arguments) +
-                        "\" ;;\n";
+            c.values +=
+                "    " + scope + (key.empty() ? "\"|" : "|") + w + "\") echo \"" + takes(o, arguments) + "\" ;;\n";
     }
     for (std::size_t i = 0; i < arguments.size(); ++i)
         c.arguments +=

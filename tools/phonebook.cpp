@@ -261,10 +261,9 @@ std::string add_limits() {
     text += std::to_string(LIA_PBOOK_ADD_TEXT_MAX);
     text += " characters, mobile numbers ";
     text += std::to_string(LIA_PBOOK_ADD_MOBILE_MAX);
-    text +=
-        ";\na longer text is refused, never cut. Numbers hold 0-9 * # and a leading +;\n"
-        "blanks, dashes, dots, slashes and brackets are taken out first, and the \"(0)\"\n"
-        "after a country code. An entry needs a name or a number. The phonebook\nholds ";
+    text += ";\na longer text is refused, never cut. Numbers hold 0-9 * # and a leading +;\n"
+            "blanks, dashes, dots, slashes and brackets are taken out first, and the \"(0)\"\n"
+            "after a country code. An entry needs a name or a number. The phonebook\nholds ";
     text += std::to_string(LIA_PBOOK_MAX_ENTRY_ID);
     text += " entries in all: ids are shared by all handsets.";
     return text;
@@ -273,9 +272,8 @@ std::string add_limits() {
 std::string edit_limits() {
     std::string text = "An edit stores at most ";
     text += std::to_string(LIA_PBOOK_UPDATE_TEXT_MAX);
-    text +=
-        " characters per field; a longer text is refused,\nnever cut. An empty text clears the field; "
-        "an entry keeps a name or a number.";
+    text += " characters per field; a longer text is refused,\nnever cut. An empty text clears the field; "
+            "an entry keeps a name or a number.";
     return text;
 }
 

@@ -32,8 +32,10 @@ std::vector<Record> split_records(const std::uint8_t *data, std::size_t length) 
             record.fields.push_back(std::move(field));
             if (pos < length) ++pos;  // the text's 0x00
         }
-        if (pos < length) ++pos;  // the record's closing 0x00
-        else record.complete = false;
+        if (pos < length)
+            ++pos;  // the record's closing 0x00
+        else
+            record.complete = false;
         record.bytes.assign(data + start, data + pos);
         records.push_back(std::move(record));
     }
@@ -52,9 +54,12 @@ std::string to_utf8(std::string_view latin9, bool printable) {
         // U+0080..U+009F arrive as 0xC2 0x80..0x9F; THREE_DOT, the library's cut mark, is one.
         if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
             const auto next = static_cast<unsigned char>(utf8[++i]);
-            if (next == THREE_DOT) shown += "\u2026";
-            else if (printable) shown += '?';
-            else shown.append({static_cast<char>(c), static_cast<char>(next)});
+            if (next == THREE_DOT)
+                shown += "\u2026";
+            else if (printable)
+                shown += '?';
+            else
+                shown.append({static_cast<char>(c), static_cast<char>(next)});
         } else if (printable && (c < 0x20 || c == 0x7F)) {
             shown += '?';
         } else {

@@ -192,10 +192,12 @@ int selftest(const SelftestOptions &o, const Globals &g) {
         }
     }
     say("liactl: self-test " +
-        std::string(o.in_place ? "on " + o.file + (run.cause.empty() ? " (samples removed)" : "") : "on a copy of " + o.file) + ": " +
-        std::to_string(passed + designed + failed) + " checks, " + std::to_string(passed) + " passed, " +
+        std::string(o.in_place ? "on " + o.file + (run.cause.empty() ? " (samples removed)" : "")
+                               : "on a copy of " + o.file) +
+        ": " + std::to_string(passed + designed + failed) + " checks, " + std::to_string(passed) + " passed, " +
         std::to_string(designed) + " failed by design, " + std::to_string(failed) + " failed" +
-        (run.cause.empty() ? "" : "; its statements failed: " + run.cause + (o.in_place ? "; nothing was changed" : "")));
+        (run.cause.empty() ? ""
+                           : "; its statements failed: " + run.cause + (o.in_place ? "; nothing was changed" : "")));
     return failed == 0 && run.cause.empty() ? 0 : 1;
 }
 
@@ -207,17 +209,16 @@ void add_selftest_command(CLI::App &parent, const Globals &globals, Run &run) {
     add_file_argument(*cmd, o->file);
     auto *in_place = cmd->add_flag("--in-place", o->in_place, "run on the file itself, not on a copy");
     cmd->add_flag("--yes", o->yes, "with --in-place: run without asking")->needs(in_place);
-    cmd->footer(
-        "The test empties the phonebooks of handsets 1 and 2 and adds sample entries. On\n"
-        "a copy the file stays as it was; --in-place runs on the file itself and removes\n"
-        "the samples afterwards (the entries it deleted stay deleted), in one\n"
-        "transaction: when a statement fails (a full disk) the file stays as it was;\n"
-        "it asks first on a terminal, and without one it needs --yes.\n"
-        "Some of its checks fail on any database, by the script's own making: the\n"
-        "packing check that expects every sample's last name to have 6 bytes (it fails\n"
-        "for the other samples), and the count of handset 2 after an entry was added\n"
-        "through handset 1, which only handset 1 sees. Each line says which; exit 0\n"
-        "when only those fail, 1 when any other check fails.");
+    cmd->footer("The test empties the phonebooks of handsets 1 and 2 and adds sample entries. On\n"
+                "a copy the file stays as it was; --in-place runs on the file itself and removes\n"
+                "the samples afterwards (the entries it deleted stay deleted), in one\n"
+                "transaction: when a statement fails (a full disk) the file stays as it was;\n"
+                "it asks first on a terminal, and without one it needs --yes.\n"
+                "Some of its checks fail on any database, by the script's own making: the\n"
+                "packing check that expects every sample's last name to have 6 bytes (it fails\n"
+                "for the other samples), and the count of handset 2 after an entry was added\n"
+                "through handset 1, which only handset 1 sees. Each line says which; exit 0\n"
+                "when only those fail, 1 when any other check fails.");
     cmd->callback([o, &globals, &run] { run = [o, &globals] { return selftest(*o, globals); }; });
 }
 

@@ -112,8 +112,10 @@ std::string heading(const ListDef &def, const ShowOptions &o, const Outcome &out
     std::string text = def.title;
     if (per_handset(def)) text += ", handset " + std::to_string(o.handset);
     const int n = static_cast<int>(out.records.size());
-    if (out.rows == 0 && n == 0) text += ": no entries";
-    else if (n == 0) text += ": none of " + std::to_string(out.rows) + " in the window";
+    if (out.rows == 0 && n == 0)
+        text += ": no entries";
+    else if (n == 0)
+        text += ": none of " + std::to_string(out.rows) + " in the window";
     else
         text += ": " + std::to_string(out.first) + "-" + std::to_string(out.first + n - 1) + " of " +
                 std::to_string(out.rows);
@@ -217,9 +219,12 @@ int show_list(const Database &db, const ShowOptions &o, const Style &style) {
     std::vector<Shown> entries;
     for (std::size_t i = 0; i < out.records.size(); ++i)
         entries.push_back(def->decode(out.records[i], out.first + static_cast<int>(i), out.context));
-    if (o.json) print_json(*def, o, out, entries);
-    else if (o.screen) print_display(*def, o, out, entries);
-    else print_rows(*def, o, out, entries, style);
+    if (o.json)
+        print_json(*def, o, out, entries);
+    else if (o.screen)
+        print_display(*def, o, out, entries);
+    else
+        print_rows(*def, o, out, entries, style);
     return 0;
 }
 
@@ -227,9 +232,7 @@ void add_show_command(CLI::App &parent, const Globals &globals, Run &run) {
     auto o = std::make_shared<ShowOptions>();
     auto *cmd = parent.add_subcommand("show", "read a list as a handset gets it, decoded");
     add_file_argument(*cmd, o->file);
-    cmd->add_option("LIST", o->list, "the list to read (see below)")
-        ->required()
-        ->check(one_of(list_choices(), false));
+    cmd->add_option("LIST", o->list, "the list to read (see below)")->required()->check(one_of(list_choices(), false));
     add_handset_option(*cmd, o->handset);
     cmd->add_option("--from", o->from, "first position of the window")
         ->check(number_in(1, 65535))
@@ -243,12 +246,11 @@ void add_show_command(CLI::App &parent, const Globals &globals, Run &run) {
     cmd->add_flag("--screen", o->screen, "draw the window as a handset's display")->excludes(json);
     cmd->add_flag("--mark-read", o->mark_read, "leave the shown calls marked as read (writes the file)");
     cmd->add_option("--pictures", o->pictures, "picture folder (else DECTLIA_PIC_STORAGE)")->type_name("DIR");
-    cmd->footer(lists_footer() +
-                "\nA caller-list read marks its calls as read; show undoes that unless --mark-read\n"
-                "is given. Calls of type 5 (a further missed-call type) have no list of their\n"
-                "own: they show in all calls as \"missed (5)\", never in missed calls. A new\n"
-                "DECT device's stored name \"$1 N\" shows as \"Handset N\" (--raw: as stored).\n"
-                "Pictures are read from DECTLIA_PIC_STORAGE or /data/pic_storage.");
+    cmd->footer(lists_footer() + "\nA caller-list read marks its calls as read; show undoes that unless --mark-read\n"
+                                 "is given. Calls of type 5 (a further missed-call type) have no list of their\n"
+                                 "own: they show in all calls as \"missed (5)\", never in missed calls. A new\n"
+                                 "DECT device's stored name \"$1 N\" shows as \"Handset N\" (--raw: as stored).\n"
+                                 "Pictures are read from DECTLIA_PIC_STORAGE or /data/pic_storage.");
     cmd->callback([o, &globals, &run] {
         if (o->to && *o->to < o->from) throw CLI::ValidationError("--to", "must not be below --from");
         run = [o, &globals] { return show(*o, globals); };

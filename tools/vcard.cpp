@@ -102,8 +102,10 @@ std::string unquote(std::string_view v) {
 std::size_t value_colon(std::string_view text) {
     bool quoted = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '"') quoted = !quoted;
-        else if (text[i] == ':' && !quoted) return i;
+        if (text[i] == '"')
+            quoted = !quoted;
+        else if (text[i] == ':' && !quoted)
+            return i;
     }
     return std::string_view::npos;
 }
@@ -229,7 +231,8 @@ std::optional<std::string> value_text(const Property &p, Contact &contact, const
                                       std::string_view fallback) {
     std::string raw = p.value;
     const std::string encoding = upper(p.param("ENCODING"));
-    if (encoding == "QUOTED-PRINTABLE") raw = decode_quoted_printable(raw);
+    if (encoding == "QUOTED-PRINTABLE")
+        raw = decode_quoted_printable(raw);
     else if (!encoding.empty() && encoding != "8BIT" && encoding != "7BIT") {
         contact.problems.push_back(std::string(what) + ": encoding " + encoding + " is not read");
         return std::nullopt;
@@ -313,7 +316,8 @@ std::optional<std::string> tel_number(std::string_view value, const std::string 
         if (starts_with(part, "ext="))
             contact.notes.push_back(where + ": the extension " + std::string(part.substr(4)) + " of the number " +
                                     dialled);
-        else contact.notes.push_back(where + ": the parameter " + std::string(part) + " of the number " + dialled);
+        else
+            contact.notes.push_back(where + ": the parameter " + std::string(part) + " of the number " + dialled);
     }
     return dialled;
 }
@@ -323,7 +327,7 @@ std::optional<std::string> tel_number(std::string_view value, const std::string 
 // when they stand in).
 struct Card {
     Contact contact;
-    std::vector<std::pair<std::string, Number>> numbers;  // group, number
+    std::vector<std::pair<std::string, Number>> numbers;      // group, number
     std::vector<std::pair<std::string, std::string>> labels;  // group, X-ABLabel
     std::string formatted, organisation;
     Contact stand_in;
@@ -350,7 +354,8 @@ public:
         const bool after_agent = agent_;
         agent_ = false;
         if (!p) {
-            if (card_) card_->contact.notes.push_back("line " + std::to_string(line.number) + ", which is no vCard line");
+            if (card_)
+                card_->contact.notes.push_back("line " + std::to_string(line.number) + ", which is no vCard line");
             return;
         }
         if (begins && card_ && after_agent) {
@@ -444,9 +449,9 @@ private:
     std::optional<Card> card_;
     std::vector<Contact> contacts_;
     bool began_ = false;
-    bool agent_ = false;            // the line before was an AGENT without a value
-    int nested_depth_ = 0;          // within the vCard of an AGENT: how deep
-    std::size_t nested_from_ = 0;   // where it began
+    bool agent_ = false;           // the line before was an AGENT without a value
+    int nested_depth_ = 0;         // within the vCard of an AGENT: how deep
+    std::size_t nested_from_ = 0;  // where it began
 };
 
 // ---- the writer ---------------------------------------------------------------------------
@@ -454,9 +459,12 @@ private:
 std::string escape_vcard(std::string_view v) {
     std::string out;
     for (char c : v) {
-        if (c == '\\' || c == ',' || c == ';') out += '\\', out += c;
-        else if (c == '\n') out += "\\n";
-        else if (c != '\r') out += c;
+        if (c == '\\' || c == ',' || c == ';')
+            out += '\\', out += c;
+        else if (c == '\n')
+            out += "\\n";
+        else if (c != '\r')
+            out += c;
     }
     return out;
 }

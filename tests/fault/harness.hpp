@@ -62,11 +62,10 @@ struct Fault {
 inline constexpr Fault kReadFaults[] = {{Kind::Malloc, true}, {Kind::Malloc, false}, {Kind::New, true},
                                         {Kind::New, false},   {Kind::Read, true},    {Kind::Read, false},
                                         {Kind::Lock, true},   {Kind::Lock, false}};
-inline constexpr Fault kWriteFaults[] = {{Kind::Malloc, true}, {Kind::Malloc, false}, {Kind::New, true},
-                                         {Kind::New, false},   {Kind::Read, true},    {Kind::Read, false},
-                                         {Kind::Write, true},  {Kind::Write, false},  {Kind::Sync, true},
-                                         {Kind::Sync, false},  {Kind::Lock, true},    {Kind::Lock, false},
-                                         {Kind::Full, true},   {Kind::Full, false}};
+inline constexpr Fault kWriteFaults[] = {
+    {Kind::Malloc, true}, {Kind::Malloc, false}, {Kind::New, true},    {Kind::New, false}, {Kind::Read, true},
+    {Kind::Read, false},  {Kind::Write, true},   {Kind::Write, false}, {Kind::Sync, true}, {Kind::Sync, false},
+    {Kind::Lock, true},   {Kind::Lock, false},   {Kind::Full, true},   {Kind::Full, false}};
 
 // Sweeps `op` under `fault` (below) and prints its figures line ("fault figures: ...").
 void sweep_and_report(const Operation &op, Fault fault);

@@ -229,8 +229,7 @@ TwoWriterFigures two_writers_sweep(Journal journal, bool helper, bool torn) {
             const std::string r = std::to_string(round);
             test::exec_sql(mgnt, "BEGIN; UPDATE tbl_clist SET DEVICE = 'seen " + r +
                                      "' WHERE VALIDITY = 0; INSERT INTO tbl_pbook(LNAME, FNAME, ACCRIGHTS) VALUES('M" +
-                                     r + "', zeroblob(600), '1'); UPDATE tbl_dectdev SET NAME = 'D" + r +
-                                     "'; COMMIT");
+                                     r + "', zeroblob(600), '1'); UPDATE tbl_dectdev SET NAME = 'D" + r + "'; COMMIT");
         }
         quiet.stop();
         events = recorder.stop();

@@ -183,28 +183,27 @@ const std::vector<Operation> &reads() {
                              return "a failure with a wrong name";
                          return {};
                      }});
-        v.push_back({"DoorDevices", arrange_lists,
-                     [] {
-                         Observed o;
-                         o.bytes = fresh_area();
-                         int count = -1;
-                         library([&] {
-                             ifdb_liaInhomeDoorDevRead(reinterpret_cast<uint8_t *>(o.bytes.data()), 0, &count);
-                         });
-                         o.count = count;
-                         // The doors' fields, up to the zero after the last one.
-                         std::size_t end = 0;
-                         for (int door = 0; door < count; ++door)
-                             for (int field = 0; field < 3; ++field) end += std::strlen(o.bytes.c_str() + end) + 1;
-                         o.length = static_cast<long>(end);
-                         return o;
-                     },
-                     [](const Observed &ref, const Observed &got, After) {
-                         std::string why = judge_prefix(ref, got, 1);
-                         if (why.empty() && got.count != ref.count && got.out.find("Error: ") == std::string::npos)
-                             why = "a failed door read printed no \"Error: \" line";
-                         return why;
-                     }});
+        v.push_back(
+            {"DoorDevices", arrange_lists,
+             [] {
+                 Observed o;
+                 o.bytes = fresh_area();
+                 int count = -1;
+                 library([&] { ifdb_liaInhomeDoorDevRead(reinterpret_cast<uint8_t *>(o.bytes.data()), 0, &count); });
+                 o.count = count;
+                 // The doors' fields, up to the zero after the last one.
+                 std::size_t end = 0;
+                 for (int door = 0; door < count; ++door)
+                     for (int field = 0; field < 3; ++field) end += std::strlen(o.bytes.c_str() + end) + 1;
+                 o.length = static_cast<long>(end);
+                 return o;
+             },
+             [](const Observed &ref, const Observed &got, After) {
+                 std::string why = judge_prefix(ref, got, 1);
+                 if (why.empty() && got.count != ref.count && got.out.find("Error: ") == std::string::npos)
+                     why = "a failed door read printed no \"Error: \" line";
+                 return why;
+             }});
         v.push_back({"PhonebookOpen", arrange_lists,
                      [] {
                          Observed o;

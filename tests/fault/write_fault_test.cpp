@@ -58,8 +58,7 @@ Operation silent(const std::string &name, std::function<void()> call, bool execu
 // stay within the room of the whole read. (Their texts are not compared: a phonebook lookup
 // that fails leaves the caller's name out of its record.)
 Operation caller_list_marking(const std::string &name = "CallerListReadMarks", int last = 10) {
-    return {name,
-            arrange_rows,
+    return {name, arrange_rows,
             [last] {
                 Observed o;
                 o.bytes = fresh_area();
@@ -220,7 +219,8 @@ void arrange_long_lists(sqlite3 *db) {
     test::exec_sql(db, "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 250) "
                        "INSERT INTO tbl_pbook (LNAME, FNAME, HOME, OFFICE, MOBILE, ACCRIGHTS) "
                        "SELECT 'Name' || i, '', '', '', '', CASE WHEN i % 2 THEN '1' ELSE '12' END FROM k");
-    test::exec_sql(db, "INSERT INTO tbl_pbook (ID, LNAME, ACCRIGHTS) VALUES (300, 'Long', '1........................2')");
+    test::exec_sql(db,
+                   "INSERT INTO tbl_pbook (ID, LNAME, ACCRIGHTS) VALUES (300, 'Long', '1........................2')");
 }
 
 int count_columns(void *n, int n_columns, char **, char **) {
@@ -230,9 +230,11 @@ int count_columns(void *n, int n_columns, char **, char **) {
 
 std::vector<Operation> long_lists() {
     std::vector<Operation> v;
-    v.push_back(write("PhonebookDeleteAllLong", [] { return long{ifdb_liaPBookDelete(1)}; }, is_one, false));
+    v.push_back(write(
+        "PhonebookDeleteAllLong", [] { return long{ifdb_liaPBookDelete(1)}; }, is_one, false));
     v.push_back(pbook_request("PhonebookCopyLong", ifdb_liaPBookCopy, record_of({{46, "3"}}), true));
-    v.push_back(write("PhonebookShareLongRights", [] { return long{_ifdb_PBookEntryCopy(1, "3", 300)}; }, is_one, true));
+    v.push_back(write(
+        "PhonebookShareLongRights", [] { return long{_ifdb_PBookEntryCopy(1, "3", 300)}; }, is_one, true));
     v.push_back(caller_list_marking("CallerListReadMarksLong", 30));
     for (Operation &op : v) op.arrange = arrange_long_lists;
     v.push_back({"HostWideRow", arrange_long_lists,

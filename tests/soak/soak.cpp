@@ -562,7 +562,8 @@ int main(int argc, char **argv) {
     }
     const std::string db_path = dir + "/mgnt.db";
     if (const std::string why = dectlia::test::make_database(
-            db_path, Management::devices() + "INSERT INTO tbl_pbook (LNAME, FNAME, ACCRIGHTS) VALUES ('Adler', 'Jan', '123');");
+            db_path,
+            Management::devices() + "INSERT INTO tbl_pbook (LNAME, FNAME, ACCRIGHTS) VALUES ('Adler', 'Jan', '123');");
         !why.empty())
         die(why);
     {
@@ -628,13 +629,12 @@ int main(int argc, char **argv) {
     }
     const auto transactions = lines_of(dir + "/management.stats");
     const long writes = check(db_path, dir);
-    std::printf(
-        "  library operations %ld, failed %ld, \"Error: \" lines %ld, delivered calls left unmarked %ld; "
-        "management transactions %s; liactl show runs %ld, failed %ld; acknowledged writes checked %ld\n",
-        operations, failures, error_lines, unmarked, transactions.empty() ? "?" : transactions[0].c_str(), shows,
-        shows_failed, writes);
-    const bool ok = failed_children == 0 && failures == 0 && error_lines == 0 && unmarked == 0 &&
-                    shows_failed == 0 && writes >= 0 && operations > 0;
+    std::printf("  library operations %ld, failed %ld, \"Error: \" lines %ld, delivered calls left unmarked %ld; "
+                "management transactions %s; liactl show runs %ld, failed %ld; acknowledged writes checked %ld\n",
+                operations, failures, error_lines, unmarked, transactions.empty() ? "?" : transactions[0].c_str(),
+                shows, shows_failed, writes);
+    const bool ok = failed_children == 0 && failures == 0 && error_lines == 0 && unmarked == 0 && shows_failed == 0 &&
+                    writes >= 0 && operations > 0;
     if (!ok) std::printf("soak: FAILED (files kept in %s)\n", dir.c_str());
     if (ok && own_dir) std::filesystem::remove_all(dir);
     return ok ? 0 : 1;
