@@ -28,7 +28,7 @@ foreach(line IN LISTS all_sets)
     message(FATAL_ERROR "README.md does not list the set as .ci/deps --list --all gives it:\n    ${line}")
   endif()
 endforeach()
-if(NOT n EQUAL 5)
+if(NOT n EQUAL 6)
   message(FATAL_ERROR "--list --all gave ${n} sets:\n${out}")
 endif()
 
