@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "cost_sum.hpp"
 #include "plain_reads.hpp"
 
 namespace {
@@ -59,16 +60,6 @@ struct Library {
     decltype(&ifdb_liaMissedCallslistReadByIndex) missed = nullptr;
     decltype(&ifdb_liaInternalNameslistReadByIndex) names = nullptr;
     decltype(&ifdb_liaResetInhomeDevicelist) reset_inhome = nullptr;
-};
-
-// FNV-1a over everything a read gave.
-struct Sum {
-    std::uint64_t h = 1469598103934665603ull;
-    void add(const void *data, std::size_t n) {
-        const auto *p = static_cast<const unsigned char *>(data);
-        for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    }
-    void add(int v) { add(&v, sizeof v); }
 };
 
 constexpr int kWindow = 7;
@@ -117,17 +108,8 @@ void add_database(Sum &sum, const char *path) {
     sqlite3 *db = nullptr;
     if (sqlite3_open(path, &db) != SQLITE_OK) fail("cannot reopen the database");
     for (const char *table : {"tbl_pbook", "tbl_clist", "tbl_dectdev", "tbl_inhomedev"}) {
-        sqlite3_stmt *stmt = nullptr;
         const std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY rowid";
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) fail("cannot read " + sql);
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                const unsigned char *t = sqlite3_column_text(stmt, c);
-                sum.add(t != nullptr ? t : reinterpret_cast<const unsigned char *>(""),
-                        t != nullptr ? static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)) + 1 : 0);
-            }
-        }
-        sqlite3_finalize(stmt);
+        if (!add_rows(sum, db, sql.c_str())) fail("cannot read " + sql);
     }
     sqlite3_close(db);
 }

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench_db.hpp"
+#include "cost_sum.hpp"
 #include "plain_reads.hpp"
 #include "vfs_shim.hpp"
 
@@ -80,16 +81,6 @@ struct Library {
     decltype(&ifdb_liaPBookEntryBeginningWithLetterSearch) pbook_search = nullptr;
     decltype(&ifdb_liaPBookEntryDelete) pbook_delete = nullptr;
     sqlite3 **db = nullptr;
-};
-
-// FNV-1a over the outputs and the rows.
-struct Sum {
-    std::uint64_t h = 1469598103934665603ull;
-    void add(const void *data, std::size_t n) {
-        const auto *p = static_cast<const unsigned char *>(data);
-        for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    }
-    void add(int v) { add(&v, sizeof v); }
 };
 
 void exec(sqlite3 *db, const char *sql) {
@@ -218,6 +209,24 @@ void add_param(Sum &sum, const ListAccessParam &p) {
     sum.add(p.u16_DataLen);
 }
 
+// The parameter record of an operation that hands the library a request (add, copy, share) or
+// a search letter, the same for both sides.
+void set_request(const Op &op, ListAccessParam &param, std::vector<std::uint8_t> &request,
+                 std::vector<std::uint8_t> &buffer) {
+    auto request_of = [&](const std::uint8_t *data, std::size_t n) {
+        std::memcpy(request.data(), data, n);
+        param.pu8_Data = request.data();
+    };
+    if (op.kind == Op::Add) request_of(kAddRequest, sizeof kAddRequest);
+    if (op.kind == Op::Copy) request_of(kCopyRequest, sizeof kCopyRequest);
+    if (op.kind == Op::Share) request_of(kShareRequest, sizeof kShareRequest);
+    if (op.kind == Op::Search) {
+        param.u8_FieldId = IFDB_FIELD_LAST_NAME;
+        param.sz_SearchText[0] = kSearchLetter;
+        param.pu8_Data = buffer.data();
+    }
+}
+
 // The operations as the library does them.
 struct LibWrites {
     Library &lib;
@@ -242,18 +251,7 @@ struct LibWrites {
             lib.pbook_get(kHandset, &param);
             param = ListAccessParam{};
         }
-        auto request_of = [&](const std::uint8_t *data, std::size_t n) {
-            std::memcpy(request.data(), data, n);
-            param.pu8_Data = request.data();
-        };
-        if (op.kind == Op::Add) request_of(kAddRequest, sizeof kAddRequest);
-        if (op.kind == Op::Copy) request_of(kCopyRequest, sizeof kCopyRequest);
-        if (op.kind == Op::Share) request_of(kShareRequest, sizeof kShareRequest);
-        if (op.kind == Op::Search) {
-            param.u8_FieldId = IFDB_FIELD_LAST_NAME;
-            param.sz_SearchText[0] = kSearchLetter;
-            param.pu8_Data = buffer.data();
-        }
+        set_request(op, param, request, buffer);
     }
 
     int run(const Op &op, const Start &start) {
@@ -353,18 +351,7 @@ struct RawWrites {
             for (int &id : view) id = sqlite3_step(walk) == SQLITE_ROW ? sqlite3_column_int(walk, 0) : 0;
             sqlite3_reset(walk);
         }
-        auto request_of = [&](const std::uint8_t *data, std::size_t n) {
-            std::memcpy(request.data(), data, n);
-            param.pu8_Data = request.data();
-        };
-        if (op.kind == Op::Add) request_of(kAddRequest, sizeof kAddRequest);
-        if (op.kind == Op::Copy) request_of(kCopyRequest, sizeof kCopyRequest);
-        if (op.kind == Op::Share) request_of(kShareRequest, sizeof kShareRequest);
-        if (op.kind == Op::Search) {
-            param.u8_FieldId = IFDB_FIELD_LAST_NAME;
-            param.sz_SearchText[0] = kSearchLetter;
-            param.pu8_Data = buffer.data();
-        }
+        set_request(op, param, request, buffer);
     }
 
     int run(const Op &op, const Start &start) {
@@ -633,20 +620,11 @@ void measure(Writes &writes, const Op &op, int n, Sum &sum) {
 }
 
 // Every row of the caller list and the phonebook, afterwards.
-void add_rows(Sum &sum, const char *path) {
+void add_database(Sum &sum, const char *path) {
     sqlite3 *db = nullptr;
     if (sqlite3_open(path, &db) != SQLITE_OK) fail("cannot reopen the database");
     for (const char *sql : {"SELECT * FROM tbl_clist ORDER BY ID", "SELECT * FROM tbl_pbook ORDER BY ID"}) {
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) fail(std::string("cannot run ") + sql);
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                const unsigned char *t = sqlite3_column_text(stmt, c);
-                sum.add(t != nullptr ? t : reinterpret_cast<const unsigned char *>(""),
-                        t != nullptr ? static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)) + 1 : 0);
-            }
-        }
-        sqlite3_finalize(stmt);
+        if (!add_rows(sum, db, sql)) fail(std::string("cannot run ") + sql);
     }
     sqlite3_close(db);
 }
@@ -706,7 +684,7 @@ int main(int argc, char **argv) {
                 count_pages(writes, op, way);
             }
             Sum rows;
-            add_rows(rows, path.c_str());
+            add_database(rows, path.c_str());
             std::printf("%s sum=%016llx\n", way, static_cast<unsigned long long>(rows.h));
         }
         return 0;
@@ -731,7 +709,7 @@ int main(int argc, char **argv) {
     } else {
         fail("unknown mode " + mode);
     }
-    add_rows(sum, path);
+    add_database(sum, path);
     std::printf("sqlite=%s commits=%d sum=%016llx\n", sqlite3_libversion(), g_commits,
                 static_cast<unsigned long long>(sum.h));
     return 0;

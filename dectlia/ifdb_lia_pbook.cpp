@@ -407,6 +407,25 @@ int walk_row(Read &read, const ListAccessParam &param, int n_columns, char **val
     return 0;
 }
 
+namespace {
+
+// The end of a window read that packed `packed` entries (at least one, or a window past the
+// end of a list that has entries): the executor's verdict on the walk into u8_Result, the view
+// completed, and the read handed to its call.
+sql::Outcome finish_read(Call &call, int handset, Read &read, ListAccessParam &param, sql::Outcome outcome,
+                         int packed) {
+    sql::Outcome result = core::exec_result(std::move(outcome));
+    param.u16_DataLen = read.length;
+    param.u8_Result = static_cast<std::uint8_t>(sql::one_or_zero(result));
+    complete(read, param, result.ok(), packed);
+    param.u8_EntryNum = static_cast<std::uint8_t>(packed);
+    call.keep(read);
+    call.read_handset = handset;
+    return result;
+}
+
+}  // namespace
+
 sql::Outcome entry_get(Call &call, int handset, ListAccessParam &param) {
     const LiaCashView *view = call.serve(handset);
     if (view == nullptr) return sql::Outcome::refusal();
@@ -456,14 +475,7 @@ sql::Outcome entry_get(Call &call, int handset, ListAccessParam &param) {
     }
     read.rows = walk_rows(read.rows, returned > 0, packed > 0, outcome.ok(), count, last);
 
-    sql::Outcome result = core::exec_result(std::move(outcome));
-    param.u16_DataLen = read.length;
-    param.u8_Result = static_cast<std::uint8_t>(sql::one_or_zero(result));
-    complete(read, param, result.ok(), packed);
-    param.u8_EntryNum = static_cast<std::uint8_t>(packed);
-    call.keep(read);
-    call.read_handset = handset;
-    return result;
+    return finish_read(call, handset, read, param, std::move(outcome), packed);
 }
 
 // The letter search in one walk of the handset's list: the entries before the first whose last
@@ -516,14 +528,7 @@ std::optional<sql::Outcome> search_and_read(Call &call, LiaCashView &view, int h
         param.u8_EntryNum = 0;
         return sql::Outcome::refusal();
     }
-    sql::Outcome result = core::exec_result(std::move(outcome));
-    param.u16_DataLen = read.length;
-    param.u8_Result = static_cast<std::uint8_t>(sql::one_or_zero(result));
-    complete(read, param, result.ok(), packed);
-    param.u8_EntryNum = static_cast<std::uint8_t>(packed);
-    call.keep(read);
-    call.read_handset = handset;
-    return result;
+    return finish_read(call, handset, read, param, std::move(outcome), packed);
 }
 
 sql::Outcome letter_search(Call &call, int handset, ListAccessParam &param) {

@@ -106,6 +106,16 @@ constexpr void join_columns(Sink &out, const schema::Table &table) {
     }
 }
 
+// "INSERT INTO <table>(<the list's columns, joined by ",">)"
+template <typename Sink, typename List>
+constexpr void insert_into(Sink &out, const List &list) {
+    out.put("INSERT INTO ");
+    out.put(list.table->name);
+    out.put("(");
+    join(out, list.names, ",");
+    out.put(")");
+}
+
 // "SELECT <the list's columns, joined by ", "> <Rest>"
 template <const auto &List, Literal Rest>
 struct SelectText {
@@ -123,11 +133,8 @@ template <const auto &List, Literal Rest>
 struct InsertText {
     template <typename Sink>
     static constexpr void write(Sink &out) {
-        out.put("INSERT INTO ");
-        out.put(List.table->name);
-        out.put("(");
-        join(out, List.names, ",");
-        out.put(") ");
+        insert_into(out, List);
+        out.put(" ");
         out.put(Rest.view());
     }
 };
@@ -151,11 +158,8 @@ template <const auto &List, Literal From>
 struct CopyText {
     template <typename Sink>
     static constexpr void write(Sink &out) {
-        out.put("INSERT INTO ");
-        out.put(List.table->name);
-        out.put("(");
-        join(out, List.names, ",");
-        out.put(") SELECT ");
+        insert_into(out, List);
+        out.put(" SELECT ");
         join(out, List.names, ",");
         out.put(" FROM ");
         out.put(From.view());
